@@ -1,0 +1,59 @@
+#include "engine/audio.h"
+
+#include <SDL.h>
+
+#include "engine/engine.h"
+
+namespace keyhole::engine {
+
+double WavLengthSeconds(const std::filesystem::path& file) {
+  SDL_AudioSpec spec;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length)) return -1.0;
+  SDL_FreeWAV(buffer);
+  int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  if (bytesPerFrame <= 0 || spec.freq <= 0) return -1.0;
+  return static_cast<double>(length) / bytesPerFrame / spec.freq;
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
+  if (voice_) Engine::Get().backend().audio().SetVolume(voice_, EffectiveVolume());
+}
+
+void AudioSource::SetMute(bool mute) {
+  mute_ = mute;
+  if (voice_) Engine::Get().backend().audio().SetVolume(voice_, EffectiveVolume());
+}
+
+void AudioSource::Play() {
+  if (!clip) return;
+  AudioDevice& audio = Engine::Get().backend().audio();
+  if (voice_) audio.Stop(voice_);
+  voice_ = audio.Play(*clip, loop, EffectiveVolume());
+}
+
+void AudioSource::Stop() {
+  if (!voice_) return;
+  if (Engine* engine = Engine::TryGet()) engine->backend().audio().Stop(voice_);
+  voice_ = 0;
+}
+
+bool AudioSource::isPlaying() const {
+  return voice_ != 0 && Engine::Get().backend().audio().IsPlaying(voice_);
+}
+
+double AudioSource::time() const {
+  return voice_ ? Engine::Get().backend().audio().Elapsed(voice_) : 0.0;
+}
+
+void AudioSource::Awake() {
+  if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() { Stop(); }
+
+}  // namespace keyhole::engine

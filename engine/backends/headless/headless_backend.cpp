@@ -1,0 +1,80 @@
+#include "engine/backends/headless/headless_backend.h"
+
+#include "engine/log.h"
+
+namespace keyhole::engine {
+
+std::shared_ptr<const AudioClip> HeadlessAudio::LoadClip(const std::string& name,
+                                                         const std::filesystem::path& file) {
+  double length = WavLengthSeconds(file);
+  if (length < 0) return nullptr;
+  return std::make_shared<AudioClip>(name, length);
+}
+
+VoiceId HeadlessAudio::Play(const AudioClip& clip, bool loop, float volume) {
+  VoiceId id = ++lastVoice_;
+  voices_[id] = {clip.length(), loop, volume, 0.0};
+  return id;
+}
+
+void HeadlessAudio::Stop(VoiceId voice) { voices_.erase(voice); }
+
+void HeadlessAudio::SetVolume(VoiceId voice, float volume) {
+  if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = volume;
+}
+
+bool HeadlessAudio::IsPlaying(VoiceId voice) const { return voices_.count(voice) > 0; }
+
+double HeadlessAudio::Elapsed(VoiceId voice) const {
+  auto it = voices_.find(voice);
+  return it == voices_.end() ? 0.0 : it->second.elapsed;
+}
+
+void HeadlessAudio::Advance(double seconds) {
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    Voice& voice = it->second;
+    voice.elapsed += seconds;
+    if (!voice.loop && voice.elapsed >= voice.length) {
+      it = voices_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+namespace {
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(const BackendConfig& config) : config_(config) {}
+
+  const char* name() const override { return "headless"; }
+  void PollEvents(std::vector<InputEvent>& events, bool& quit) override {
+    events.insert(events.end(), queued_.begin(), queued_.end());
+    queued_.clear();
+    quit = false;
+  }
+  double NextFrameStep() override { return config_.fixedStep; }
+  void Present(const Image&) override {}
+  AudioDevice& audio() override { return audio_; }
+  bool OpenURL(const std::string& url) override {
+    log::Info("Open URL: {}", url);
+    return true;
+  }
+  int width() const override { return config_.width; }
+  int height() const override { return config_.height; }
+  void Inject(const InputEvent& event) override { queued_.push_back(event); }
+
+ private:
+  BackendConfig config_;
+  HeadlessAudio audio_;
+  std::vector<InputEvent> queued_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const BackendConfig& config) {
+  return std::make_unique<HeadlessBackend>(config);
+}
+
+}  // namespace keyhole::engine

@@ -1,0 +1,38 @@
+// The headless backend: no window, a fixed time step, silent audio that keeps time, and frames
+// kept in the engine's canvas so that screenshots can be written.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/backend.h"
+
+namespace keyhole::engine {
+
+// Silent audio that plays each voice for its clip's length in frame time.
+class HeadlessAudio final : public AudioDevice {
+ public:
+  std::shared_ptr<const AudioClip> LoadClip(const std::string& name,
+                                            const std::filesystem::path& file) override;
+  VoiceId Play(const AudioClip& clip, bool loop, float volume) override;
+  void Stop(VoiceId voice) override;
+  void SetVolume(VoiceId voice, float volume) override;
+  bool IsPlaying(VoiceId voice) const override;
+  double Elapsed(VoiceId voice) const override;
+  void Advance(double seconds) override;
+  int playingCount() const override { return static_cast<int>(voices_.size()); }
+
+ private:
+  struct Voice {
+    double length;
+    bool loop;
+    float volume;
+    double elapsed;
+  };
+  std::map<VoiceId, Voice> voices_;
+  VoiceId lastVoice_ = 0;
+};
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const BackendConfig& config);
+
+}  // namespace keyhole::engine

@@ -1,0 +1,246 @@
+#include "engine/backends/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/backends/headless/headless_backend.h"
+#include "engine/log.h"
+
+namespace keyhole::engine {
+namespace {
+
+class MixerAudio final : public AudioDevice {
+ public:
+  std::shared_ptr<const AudioClip> LoadClip(const std::string& name,
+                                            const std::filesystem::path& file) override {
+    Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+    if (!chunk) return nullptr;
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    double bytesPerSecond = static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+    double length = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0.0;
+    return std::make_shared<AudioClip>(name, length,
+                                       std::shared_ptr<void>(chunk, [](void* c) {
+                                         Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
+                                       }));
+  }
+
+  VoiceId Play(const AudioClip& clip, bool loop, float volume) override {
+    auto* chunk = static_cast<Mix_Chunk*>(clip.native());
+    if (!chunk) return 0;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) {
+      // All channels busy: grow the mixer and try once more.
+      Mix_AllocateChannels(Mix_AllocateChannels(-1) * 2);
+      channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+      if (channel < 0) return 0;
+    }
+    Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+    // A channel serves one voice at a time: forget the voice it served before.
+    std::erase_if(voices_, [&](const auto& v) { return v.second.channel == channel; });
+    VoiceId id = ++lastVoice_;
+    voices_[id] = {channel, SDL_GetTicks64()};
+    return id;
+  }
+
+  void Stop(VoiceId voice) override {
+    if (auto it = voices_.find(voice); it != voices_.end()) {
+      Mix_HaltChannel(it->second.channel);
+      voices_.erase(it);
+    }
+  }
+  void SetVolume(VoiceId voice, float volume) override {
+    if (auto it = voices_.find(voice); it != voices_.end()) {
+      Mix_Volume(it->second.channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+    }
+  }
+  bool IsPlaying(VoiceId voice) const override {
+    auto it = voices_.find(voice);
+    return it != voices_.end() && Mix_Playing(it->second.channel);
+  }
+  double Elapsed(VoiceId voice) const override {
+    auto it = voices_.find(voice);
+    return it == voices_.end() ? 0.0 : (SDL_GetTicks64() - it->second.started) / 1000.0;
+  }
+  void Advance(double) override {
+    std::erase_if(voices_, [](const auto& v) { return !Mix_Playing(v.second.channel); });
+  }
+  int playingCount() const override { return static_cast<int>(voices_.size()); }
+
+ private:
+  struct Voice {
+    int channel;
+    Uint64 started;
+  };
+  std::map<VoiceId, Voice> voices_;
+  VoiceId lastVoice_ = 0;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  ~SdlBackend() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (mixerOpen_) Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+  }
+
+  bool Open(const BackendConfig& config) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log::Warning("SDL video unavailable: {}", SDL_GetError());
+      return false;
+    }
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, config.width, config.height,
+                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      log::Warning("Cannot open a window: {}", SDL_GetError());
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+      log::Warning("Cannot create a renderer: {}", SDL_GetError());
+      return false;
+    }
+    width_ = config.width;
+    height_ = config.height;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+        Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+      mixerOpen_ = true;
+      Mix_AllocateChannels(16);
+      audio_ = std::make_unique<MixerAudio>();
+    } else {
+      log::Warning("No audio device ({}); sound is silent", SDL_GetError());
+      audio_ = std::make_unique<HeadlessAudio>();
+    }
+    lastCounter_ = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  const char* name() const override { return "sdl"; }
+
+  void PollEvents(std::vector<InputEvent>& events, bool& quit) override {
+    events.insert(events.end(), injected_.begin(), injected_.end());
+    injected_.clear();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_QUIT:
+          quit = true;
+          break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            width_ = event.window.data1;
+            height_ = event.window.data2;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (event.button.button == SDL_BUTTON_LEFT) {
+            events.push_back({event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
+                                                                 : InputEvent::Type::PointerUp,
+                              0, ToScreen(event.button.x, event.button.y)});
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          events.push_back({InputEvent::Type::PointerMove, 0, ToScreen(event.motion.x, event.motion.y)});
+          break;
+        case SDL_MOUSEWHEEL:
+          events.push_back({InputEvent::Type::Scroll, 0, {}, KeyCode::Escape,
+                            static_cast<float>(event.wheel.y)});
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          if (event.key.repeat) break;
+          auto key = MapKey(event.key.keysym.sym);
+          if (!key) break;
+          events.push_back({event.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown
+                                                      : InputEvent::Type::KeyUp,
+                            0, {}, *key});
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  double NextFrameStep() override {
+    Uint64 now = SDL_GetPerformanceCounter();
+    double step = static_cast<double>(now - lastCounter_) / SDL_GetPerformanceFrequency();
+    lastCounter_ = now;
+    // A long stall (window dragged, debugger) must not turn into one huge step.
+    return std::clamp(step, 0.0, 0.1);
+  }
+
+  void Present(const Image& frame) override {
+    if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                   frame.width(), frame.height());
+      textureW_ = frame.width();
+      textureH_ = frame.height();
+    }
+    SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  AudioDevice& audio() override { return *audio_; }
+  bool OpenURL(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void Inject(const InputEvent& event) override { injected_.push_back(event); }
+
+ private:
+  static std::optional<KeyCode> MapKey(SDL_Keycode key) {
+    switch (key) {
+      case SDLK_ESCAPE:
+      case SDLK_AC_BACK:
+        return KeyCode::Escape;
+      case SDLK_SPACE:
+        return KeyCode::Space;
+      case SDLK_RETURN:
+        return KeyCode::Return;
+      case SDLK_BACKSPACE:
+        return KeyCode::Backspace;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  glm::vec2 ToScreen(int x, int y) const {
+    int windowW = 1, windowH = 1;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    float sx = static_cast<float>(width_) / std::max(1, windowW);
+    float sy = static_cast<float>(height_) / std::max(1, windowH);
+    return {(x + 0.5f) * sx, height_ - (y + 0.5f) * sy};
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  int width_ = 0, height_ = 0;
+  bool mixerOpen_ = false;
+  std::unique_ptr<AudioDevice> audio_;
+  std::vector<InputEvent> injected_;
+  Uint64 lastCounter_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const BackendConfig& config) {
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->Open(config)) return nullptr;
+  return backend;
+}
+
+}  // namespace keyhole::engine

@@ -1,0 +1,14 @@
+// The sdl backend: a desktop window, the mouse as touch 0, keys, presenting the canvas, and
+// audio through SDL_mixer (silent but timed when no audio device can be opened).
+#pragma once
+
+#include <memory>
+
+#include "engine/backend.h"
+
+namespace keyhole::engine {
+
+// nullptr (with the reason logged) when no window can be opened.
+std::unique_ptr<Backend> CreateSdlBackend(const BackendConfig& config);
+
+}  // namespace keyhole::engine

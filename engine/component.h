@@ -1,0 +1,80 @@
+// Component: behaviour attached to a node.
+//
+// Lifecycle (driven by the engine):
+//   Awake        once, when the component exists and its node is first active in the hierarchy
+//   OnEnable     each time it becomes active and enabled
+//   Start        once, before its first Update (on the frame after it was first enabled)
+//   Update       every frame while active and enabled
+//   LateUpdate   after all Updates of the frame
+//   OnDisable    when it stops being active or enabled (also before destruction)
+//   OnDestroy    when destroyed, only if Awake ran
+//   OnApplicationPause(paused)
+//
+// Only components whose type overrides Update / LateUpdate enter the per-frame lists, so idle
+// components cost nothing per frame.
+#pragma once
+
+#include <type_traits>
+
+#include "engine/object.h"
+
+namespace keyhole::engine {
+
+class Node;
+class Transform;
+
+class Component : public Object {
+ public:
+  ~Component() override = default;
+
+  Node& node() const { return *node_; }
+  Transform& transform() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled and on a node that is active in the hierarchy.
+  bool isActiveAndEnabled() const { return on_; }
+  bool awakeCalled() const { return awakeCalled_; }
+  bool startCalled() const { return startCalled_; }
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
+  // The registered type name of the component (the content type name when it has one).
+  virtual const char* TypeName() const { return "Component"; }
+
+ private:
+  friend class Node;
+  friend class Engine;
+
+  // Brings the lifecycle in line with the node's activity and the enabled flag.
+  void Refresh();
+  void TearDown();
+
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool on_ = false;
+  bool awakeCalled_ = false;
+  bool startCalled_ = false;
+  bool destroyCalled_ = false;
+  bool hasUpdate_ = false;
+  bool hasLateUpdate_ = false;
+  bool inPendingStarts_ = false;
+  int updateSlot_ = -1;
+  int lateUpdateSlot_ = -1;
+};
+
+template <class T>
+inline constexpr bool kOverridesUpdate =
+    !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+template <class T>
+inline constexpr bool kOverridesLateUpdate =
+    !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+
+}  // namespace keyhole::engine

@@ -1,0 +1,263 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <system_error>
+
+#include "engine/camera.h"
+#include "engine/log.h"
+
+namespace keyhole::engine {
+
+Engine* Engine::current_ = nullptr;
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  assert(current_ == nullptr && "one Engine at a time");
+  current_ = this;
+  BackendConfig backendConfig{config_.width, config_.height, config_.title, config_.fixedStep};
+  backend_ = CreateBackend(config_.backend, backendConfig);
+  canvas_.Resize(backend_->width(), backend_->height());
+
+  resources_.SetContentRoot(config_.contentDir);
+  resources_.SetAudioDevice(&backend_->audio());
+
+  std::filesystem::path data = config_.dataDir.empty() ? DefaultDataPath() : config_.dataDir;
+  std::error_code error;
+  std::filesystem::create_directories(data, error);
+  if (error) log::Error("Cannot create the data folder {}: {}", data.string(), error.message());
+  app_.SetPersistentDataPath(data);
+  app_.OverrideSystemLanguage(config_.language);
+  app_.urlOpener = [this](const std::string& url) { return backend_->OpenURL(url); };
+  app_.pauseHandler = [this](bool paused) { BroadcastPause(paused); };
+}
+
+Engine::~Engine() {
+  // Scenes end while the engine is still reachable, so OnDestroy handlers may use it.
+  for (Scene* scene : scenes_.loadedScenes()) scene->DestroyAll();
+  FlushDestroyed();
+  routines_ = RoutineScheduler();
+  current_ = nullptr;
+}
+
+Engine& Engine::Get() {
+  assert(current_ && "no Engine exists");
+  return *current_;
+}
+
+void Engine::Step() {
+  inFrame_ = true;
+  events_.clear();
+  bool quit = false;
+  backend_->PollEvents(events_, quit);
+  if (quit) app_.Quit();
+  if (backend_->width() != canvas_.width() || backend_->height() != canvas_.height()) {
+    canvas_.Resize(backend_->width(), backend_->height());
+  }
+  double step = backend_->NextFrameStep();
+  time_.BeginFrame(step);
+  input_.BeginFrame(events_);
+  for (size_t i = 0; i < inputHooks_.size(); ++i) inputHooks_[i].input();
+
+  RunStarts();
+  RunUpdates(updates_, false);
+  routines_.Run(time_.time(), time_.frameCount());
+  RunUpdates(lateUpdates_, true);
+  backend_->audio().Advance(step);
+
+  if (config_.renderFrames) {
+    Render();
+    backend_->Present(canvas_.image());
+  }
+  FlushDestroyed();
+  CompactLists();
+  inFrame_ = false;
+  scenes_.RunPendingLoad();
+}
+
+void Engine::Run(int64_t maxFrames) {
+  for (int64_t frame = 0; !app_.quitRequested(); ++frame) {
+    if (maxFrames > 0 && frame >= maxFrames) break;
+    Step();
+  }
+}
+
+void Engine::RunStarts() {
+  if (pendingStarts_.empty()) return;
+  startsRunning_.swap(pendingStarts_);
+  for (Component* c : startsRunning_) {
+    if (!c) continue;
+    c->inPendingStarts_ = false;
+    if (!c->on_ || c->startCalled_) continue;
+    c->startCalled_ = true;
+    try {
+      c->Start();
+    } catch (const std::exception& error) {
+      log::Exception(error);
+    }
+    if (c->on_) OnComponentOn(c);
+  }
+  startsRunning_.clear();
+}
+
+void Engine::RunUpdates(std::vector<Component*>& list, bool late) {
+  // Components that join during this pass wait for the next frame.
+  const size_t count = list.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (!c) continue;
+    try {
+      if (late) {
+        c->LateUpdate();
+      } else {
+        c->Update();
+      }
+    } catch (const std::exception& error) {
+      log::Exception(error);
+    }
+  }
+}
+
+void Engine::CompactLists() {
+  if (!listsDirty_) return;
+  listsDirty_ = false;
+  auto compact = [](std::vector<Component*>& list, int Component::*slot) {
+    size_t out = 0;
+    for (Component* c : list) {
+      if (!c) continue;
+      c->*slot = static_cast<int>(out);
+      list[out++] = c;
+    }
+    list.resize(out);
+  };
+  compact(updates_, &Component::updateSlot_);
+  compact(lateUpdates_, &Component::lateUpdateSlot_);
+}
+
+void Engine::OnComponentOn(Component* c) {
+  if (!c->startCalled_) {
+    if (!c->inPendingStarts_) {
+      c->inPendingStarts_ = true;
+      pendingStarts_.push_back(c);
+    }
+    return;
+  }
+  if (c->hasUpdate_ && c->updateSlot_ < 0) {
+    c->updateSlot_ = static_cast<int>(updates_.size());
+    updates_.push_back(c);
+  }
+  if (c->hasLateUpdate_ && c->lateUpdateSlot_ < 0) {
+    c->lateUpdateSlot_ = static_cast<int>(lateUpdates_.size());
+    lateUpdates_.push_back(c);
+  }
+}
+
+void Engine::OnComponentOff(Component* c) {
+  if (c->updateSlot_ >= 0) {
+    updates_[c->updateSlot_] = nullptr;
+    c->updateSlot_ = -1;
+    listsDirty_ = true;
+  }
+  if (c->lateUpdateSlot_ >= 0) {
+    lateUpdates_[c->lateUpdateSlot_] = nullptr;
+    c->lateUpdateSlot_ = -1;
+    listsDirty_ = true;
+  }
+}
+
+void Engine::OnComponentGone(Component* c) {
+  OnComponentOff(c);
+  if (c->inPendingStarts_) {
+    c->inPendingStarts_ = false;
+    std::replace(pendingStarts_.begin(), pendingStarts_.end(), c, static_cast<Component*>(nullptr));
+    std::replace(startsRunning_.begin(), startsRunning_.end(), c,
+                 static_cast<Component*>(nullptr));
+  }
+  routines_.StopAll(c);
+}
+
+HookToken Engine::AddInputHook(int order, std::function<void()> hook) {
+  Hook entry{++lastHook_, order, std::move(hook), nullptr};
+  auto at = std::upper_bound(inputHooks_.begin(), inputHooks_.end(), order,
+                             [](int o, const Hook& h) { return o < h.order; });
+  inputHooks_.insert(at, std::move(entry));
+  return lastHook_;
+}
+
+HookToken Engine::AddRenderHook(int order, std::function<void(Canvas&)> hook) {
+  Hook entry{++lastHook_, order, nullptr, std::move(hook)};
+  auto at = std::upper_bound(renderHooks_.begin(), renderHooks_.end(), order,
+                             [](int o, const Hook& h) { return o < h.order; });
+  renderHooks_.insert(at, std::move(entry));
+  return lastHook_;
+}
+
+void Engine::RemoveHook(HookToken token) {
+  auto matches = [&](const Hook& h) { return h.token == token; };
+  std::erase_if(inputHooks_, matches);
+  std::erase_if(renderHooks_, matches);
+}
+
+void Engine::Render() {
+  canvas_.Clear(clearColor);
+  for (size_t i = 0; i < renderHooks_.size(); ++i) renderHooks_[i].render(canvas_);
+}
+
+void Engine::RequestDestroy(Object* object) {
+  if (!object || object->destroyRequested_) return;
+  object->destroyRequested_ = true;
+  destroyQueue_.push_back(object->GetObjectId());
+}
+
+void Engine::FlushDestroyed() {
+  // Destruction may request more destruction (OnDestroy handlers); run until none is left.
+  while (!destroyQueue_.empty()) {
+    std::vector<ObjectId> batch;
+    batch.swap(destroyQueue_);
+    for (ObjectId id : batch) {
+      if (Object* object = ObjectRegistry::Lookup(id)) DestroyNow(object);
+    }
+  }
+}
+
+void Engine::DestroyNow(Object* object) {
+  if (auto* node = dynamic_cast<Node*>(object)) {
+    node->TearDown();
+    std::unique_ptr<Node> owned = node->DetachFromOwner();
+    if (!owned) log::Warning("Destroyed node {} had no owner", node->name());
+    return;  // `owned` deletes the node, its children and its components here
+  }
+  if (auto* component = dynamic_cast<Component*>(object)) {
+    component->TearDown();
+    component->node_->RemoveComponent(component);
+    return;
+  }
+  for (Scene* scene : scenes_.loadedScenes()) {
+    if (scene->RemoveAsset(object)) return;
+  }
+  log::Warning("Destroy: {} is owned by no scene", object->GetName());
+}
+
+void Engine::BroadcastPause(bool paused) {
+  for (Scene* scene : scenes_.loadedScenes()) {
+    scene->VisitNodes(true, [&](const Node& n) {
+      for (const auto& c : n.components()) {
+        if (c->awakeCalled_ && !c->destroyCalled_) c->OnApplicationPause(paused);
+      }
+      return true;
+    });
+  }
+}
+
+bool Engine::SaveScreenshot(const std::filesystem::path& file) const {
+  return canvas_.image().SavePng(file);
+}
+
+void Destroy(Object* object) {
+  if (object && Engine::TryGet()) Engine::Get().RequestDestroy(object);
+}
+
+void DestroyImmediate(Object* object) {
+  if (object && Engine::TryGet()) Engine::Get().DestroyNow(object);
+}
+
+}  // namespace keyhole::engine

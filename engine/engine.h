@@ -1,0 +1,146 @@
+// Engine: owns the subsystems and runs frames.
+//
+// One frame: backend events and input, the input hooks (the toolkit's touch dispatcher), due
+// Starts, Updates, delayed calls and routines, LateUpdates, rendering (render hooks, then the
+// backend presents the canvas), end-of-frame destruction, then a pending scene load.
+//
+// One Engine exists at a time; the free functions below reach its subsystems.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/application.h"
+#include "engine/backend.h"
+#include "engine/image.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/resources.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace keyhole::engine {
+
+class Camera;
+
+struct EngineConfig {
+  std::string backend = "auto";
+  int width = 1280;
+  int height = 720;
+  std::filesystem::path contentDir;
+  std::filesystem::path dataDir;
+  std::optional<std::string> language;
+  double fixedStep = 1.0 / 60.0;
+  std::string title = "Keyhole";
+  // Draw and present every frame. Benchmarks of frame logic turn it off.
+  bool renderFrames = true;
+};
+
+using HookToken = uint64_t;
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Get();
+  static Engine* TryGet() { return current_; }
+
+  // Runs one frame.
+  void Step();
+  // Runs frames until quit is requested (or maxFrames have run, when positive).
+  void Run(int64_t maxFrames = -1);
+
+  const EngineConfig& config() const { return config_; }
+  Backend& backend() { return *backend_; }
+  SceneManager& scenes() { return scenes_; }
+  Time& time() { return time_; }
+  Input& input() { return input_; }
+  Physics& physics() { return physics_; }
+  Resources& resources() { return resources_; }
+  Application& app() { return app_; }
+  RoutineScheduler& routines() { return routines_; }
+  Canvas& canvas() { return canvas_; }
+  int screenWidth() const { return canvas_.width(); }
+  int screenHeight() const { return canvas_.height(); }
+  bool inFrame() const { return inFrame_; }
+
+  // Called every frame after input is applied, before Starts (lower order first).
+  HookToken AddInputHook(int order, std::function<void()> hook);
+  // Called every frame to draw into the canvas (lower order first, after the clear).
+  HookToken AddRenderHook(int order, std::function<void(Canvas&)> hook);
+  void RemoveHook(HookToken token);
+  Color clearColor = Color::Black();
+
+  // Deferred destruction (see Destroy in object.h).
+  void RequestDestroy(Object* object);
+  // Destroys everything requested so far (run at the end of each frame).
+  void FlushDestroyed();
+  void DestroyNow(Object* object);
+
+  // Writes the canvas of the last frame as PNG.
+  bool SaveScreenshot(const std::filesystem::path& file) const;
+
+  // Engine internals used by components.
+  void OnComponentOn(Component* component);
+  void OnComponentOff(Component* component);
+  void OnComponentGone(Component* component);
+  std::vector<Camera*>& cameras() { return cameras_; }
+
+ private:
+  struct Hook {
+    HookToken token;
+    int order;
+    std::function<void()> input;
+    std::function<void(Canvas&)> render;
+  };
+  void RunStarts();
+  void RunUpdates(std::vector<Component*>& list, bool late);
+  void CompactLists();
+  void Render();
+  void BroadcastPause(bool paused);
+
+  static Engine* current_;
+  EngineConfig config_;
+  std::unique_ptr<Backend> backend_;
+  SceneManager scenes_;
+  Time time_;
+  Input input_;
+  Physics physics_;
+  Resources resources_;
+  Application app_;
+  RoutineScheduler routines_;
+  Canvas canvas_;
+  std::vector<InputEvent> events_;
+  std::vector<Hook> inputHooks_;
+  std::vector<Hook> renderHooks_;
+  HookToken lastHook_ = 0;
+  std::vector<Component*> pendingStarts_;
+  std::vector<Component*> startsRunning_;
+  std::vector<Component*> updates_;
+  std::vector<Component*> lateUpdates_;
+  bool listsDirty_ = false;
+  std::vector<ObjectId> destroyQueue_;
+  std::vector<Camera*> cameras_;
+  bool inFrame_ = false;
+};
+
+// Shortcuts to the current engine's subsystems.
+inline Engine& engine() { return Engine::Get(); }
+inline SceneManager& scenes() { return Engine::Get().scenes(); }
+inline Time& time() { return Engine::Get().time(); }
+inline Input& input() { return Engine::Get().input(); }
+inline Physics& physics() { return Engine::Get().physics(); }
+inline Resources& resources() { return Engine::Get().resources(); }
+inline Application& app() { return Engine::Get().app(); }
+inline RoutineScheduler& routines() { return Engine::Get().routines(); }
+inline int screenWidth() { return Engine::Get().screenWidth(); }
+inline int screenHeight() { return Engine::Get().screenHeight(); }
+
+}  // namespace keyhole::engine

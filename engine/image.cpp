@@ -1,0 +1,180 @@
+#include "engine/image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/log.h"
+
+namespace keyhole::engine {
+namespace {
+
+std::optional<Image> FromSurface(SDL_Surface* surface) {
+  if (!surface) return std::nullopt;
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(surface);
+  if (!rgba) return std::nullopt;
+  if (rgba->w > Image::kMaxSide || rgba->h > Image::kMaxSide) {
+    SDL_FreeSurface(rgba);
+    return std::nullopt;
+  }
+  Image image(rgba->w, rgba->h);
+  SDL_LockSurface(rgba);
+  for (int row = 0; row < rgba->h; ++row) {
+    std::memcpy(&image.at(0, row), static_cast<uint8_t*>(rgba->pixels) + row * rgba->pitch,
+                static_cast<size_t>(rgba->w) * 4);
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return image;
+}
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+void Blend(Rgba8& dst, float r, float g, float b, float a) {
+  if (a <= 0.0f) return;
+  if (a >= 1.0f) {
+    dst = {ToByte(r), ToByte(g), ToByte(b), 255};
+    return;
+  }
+  float inv = 1.0f - a;
+  dst.r = ToByte(r * a + dst.r / 255.0f * inv);
+  dst.g = ToByte(g * a + dst.g / 255.0f * inv);
+  dst.b = ToByte(b * a + dst.b / 255.0f * inv);
+  dst.a = ToByte(a + dst.a / 255.0f * inv);
+}
+
+bool EnsureTtf() {
+  static bool ready = TTF_Init() == 0;
+  if (!ready) log::Error("Font rendering unavailable: {}", TTF_GetError());
+  return ready;
+}
+
+}  // namespace
+
+Image::Image(int width, int height, Rgba8 fill)
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
+
+std::optional<Image> Image::Decode(const void* data, size_t size) {
+  if (!data || size == 0 || size > 64u * 1024 * 1024) return std::nullopt;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (!rw) return std::nullopt;
+  return FromSurface(IMG_Load_RW(rw, 1));
+}
+
+std::optional<Image> Image::Load(const std::filesystem::path& path) {
+  return FromSurface(IMG_Load(path.string().c_str()));
+}
+
+bool Image::SavePng(const std::filesystem::path& path) const {
+  if (empty()) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<Rgba8*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return false;
+  bool ok = IMG_SavePNG(surface, path.string().c_str()) == 0;
+  SDL_FreeSurface(surface);
+  if (!ok) log::Error("Cannot write {}: {}", path.string(), IMG_GetError());
+  return ok;
+}
+
+void Image::Fill(Rgba8 color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+
+void Canvas::Resize(int width, int height) {
+  if (width == image_.width() && height == image_.height()) return;
+  image_ = Image(std::max(1, width), std::max(1, height));
+}
+
+void Canvas::Clear(Color color) {
+  image_.Fill({ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
+  drawCalls_ = 0;
+}
+
+template <class Shade>
+void Canvas::Rasterize(const Quad& quad, Shade&& shade) {
+  ++drawCalls_;
+  const glm::vec2 corners[4] = {quad.origin, quad.origin + quad.axisU, quad.origin + quad.axisV,
+                                quad.origin + quad.axisU + quad.axisV};
+  glm::vec2 lo = corners[0], hi = corners[0];
+  for (const auto& c : corners) {
+    lo = glm::min(lo, c);
+    hi = glm::max(hi, c);
+  }
+  int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
+  int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
+  int x1 = std::min(width(), static_cast<int>(std::ceil(hi.x)));
+  int y1 = std::min(height(), static_cast<int>(std::ceil(hi.y)));
+  if (x0 >= x1 || y0 >= y1) return;
+  float det = quad.axisU.x * quad.axisV.y - quad.axisU.y * quad.axisV.x;
+  if (std::abs(det) < 1e-6f) return;
+  float invDet = 1.0f / det;
+  // u and v are affine in the pixel position: step them instead of solving per pixel.
+  glm::vec2 du = glm::vec2(quad.axisV.y, -quad.axisV.x) * invDet;   // d(u)/d(x, y)
+  glm::vec2 dv = glm::vec2(-quad.axisU.y, quad.axisU.x) * invDet;   // d(v)/d(x, y)
+  for (int y = y0; y < y1; ++y) {
+    glm::vec2 p = glm::vec2(x0 + 0.5f, y + 0.5f) - quad.origin;
+    float u = glm::dot(p, du);
+    float v = glm::dot(p, dv);
+    Rgba8* row = &image_.at(0, height() - 1 - y);
+    for (int x = x0; x < x1; ++x, u += du.x, v += dv.x) {
+      if (u >= 0.0f && u < 1.0f && v >= 0.0f && v < 1.0f) shade(row[x], u, v);
+    }
+  }
+}
+
+void Canvas::FillQuad(const Quad& quad, Color color) {
+  if (color.a <= 0.0f) return;
+  Rasterize(quad, [&](Rgba8& dst, float, float) { Blend(dst, color.r, color.g, color.b, color.a); });
+}
+
+void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
+  if (image.empty() || tint.a <= 0.0f) return;
+  const int w = image.width();
+  const int h = image.height();
+  Rasterize(quad, [&](Rgba8& dst, float u, float v) {
+    int tx = std::min(w - 1, static_cast<int>(u * w));
+    int row = std::min(h - 1, static_cast<int>((1.0f - v) * h));
+    const Rgba8& texel = image.at(tx, row);
+    if (texel.a == 0) return;
+    Blend(dst, texel.r / 255.0f * tint.r, texel.g / 255.0f * tint.g, texel.b / 255.0f * tint.b,
+          texel.a / 255.0f * tint.a);
+  });
+}
+
+Rgba8 Canvas::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
+  return image_.at(x, height() - 1 - y);
+}
+
+std::shared_ptr<Font> Font::Open(const std::filesystem::path& path, int pixelSize) {
+  if (!EnsureTtf()) return nullptr;
+  TTF_Font* font = TTF_OpenFont(path.string().c_str(), std::max(1, pixelSize));
+  if (!font) {
+    log::Error("Cannot open font {}: {}", path.string(), TTF_GetError());
+    return nullptr;
+  }
+  return std::shared_ptr<Font>(new Font(font, pixelSize));
+}
+
+Font::~Font() { TTF_CloseFont(static_cast<TTF_Font*>(font_)); }
+
+Image Font::Render(const std::string& text) const {
+  if (text.empty()) return {};
+  SDL_Surface* surface =
+      TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), text.c_str(), SDL_Color{255, 255, 255, 255});
+  auto image = FromSurface(surface);
+  return image ? std::move(*image) : Image();
+}
+
+glm::ivec2 Font::Measure(const std::string& text) const {
+  int w = 0, h = 0;
+  if (!text.empty()) TTF_SizeUTF8(static_cast<TTF_Font*>(font_), text.c_str(), &w, &h);
+  return {w, h};
+}
+
+int Font::lineHeight() const { return TTF_FontLineSkip(static_cast<TTF_Font*>(font_)); }
+
+}  // namespace keyhole::engine

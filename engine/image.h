@@ -1,0 +1,110 @@
+// Images (RGBA8), PNG reading and writing, fonts, and the Canvas that the renderer draws into.
+//
+// The canvas works in screen points (pixels, origin at the bottom left, y up), like cameras and
+// input; it stores rows top first, as PNG files do. Both backends draw through the same canvas,
+// so a headless screenshot shows exactly what the window shows.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/color.h"
+
+namespace keyhole::engine {
+
+struct Rgba8 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+
+class Image {
+ public:
+  Image() = default;
+  Image(int width, int height, Rgba8 fill = {});
+
+  // Decodes PNG or JPEG bytes; none for data that is not an image (or too large).
+  static std::optional<Image> Decode(const void* data, size_t size);
+  static std::optional<Image> Load(const std::filesystem::path& path);
+  bool SavePng(const std::filesystem::path& path) const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return width_ == 0 || height_ == 0; }
+  // Row 0 is the top row.
+  Rgba8& at(int x, int row) { return pixels_[static_cast<size_t>(row) * width_ + x]; }
+  const Rgba8& at(int x, int row) const { return pixels_[static_cast<size_t>(row) * width_ + x]; }
+  Rgba8* data() { return pixels_.data(); }
+  const Rgba8* data() const { return pixels_.data(); }
+  void Fill(Rgba8 color);
+
+  static constexpr int kMaxSide = 8192;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Rgba8> pixels_;
+};
+
+// A parallelogram on screen: the image's unit square (u right, v up) maps to
+// origin + u * axisU + v * axisV.
+struct Quad {
+  glm::vec2 origin{0.0f};
+  glm::vec2 axisU{1.0f, 0.0f};
+  glm::vec2 axisV{0.0f, 1.0f};
+
+  static Quad Rect(glm::vec2 bottomLeft, glm::vec2 size) {
+    return {bottomLeft, {size.x, 0.0f}, {0.0f, size.y}};
+  }
+};
+
+class Canvas {
+ public:
+  void Resize(int width, int height);
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+  const Image& image() const { return image_; }
+
+  void Clear(Color color);
+  void FillQuad(const Quad& quad, Color color);
+  // Draws an image (nearest texel) tinted by `tint`, alpha blended.
+  void DrawImage(const Image& image, const Quad& quad, Color tint = Color::White());
+  // The pixel at a screen point (origin bottom left).
+  Rgba8 PixelAt(int x, int y) const;
+
+  int64_t drawCalls() const { return drawCalls_; }
+
+ private:
+  template <class Shade>
+  void Rasterize(const Quad& quad, Shade&& shade);
+
+  Image image_;
+  int64_t drawCalls_ = 0;
+};
+
+// A TrueType font at one pixel size.
+class Font {
+ public:
+  static std::shared_ptr<Font> Open(const std::filesystem::path& path, int pixelSize);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Renders UTF-8 text in white with alpha; an empty image for empty text.
+  Image Render(const std::string& text) const;
+  glm::ivec2 Measure(const std::string& text) const;
+  int pixelSize() const { return size_; }
+  int lineHeight() const;
+
+ private:
+  Font(void* font, int size) : font_(font), size_(size) {}
+  void* font_;
+  int size_;
+};
+
+}  // namespace keyhole::engine

@@ -1,0 +1,90 @@
+// Objects, the registry and Ref handles.
+//
+// Everything that can be destroyed (nodes, components, data assets) derives from Object and is
+// registered in one slot map. An ObjectId is {index, generation}; generation 0 is "none".
+// Destroying an object bumps the generation of its slot, so every Ref to it reads as none from
+// then on. Destruction requested through Destroy() is deferred to the end of the frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace keyhole::engine {
+
+struct ObjectId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+
+  bool IsNone() const { return generation == 0; }
+  friend bool operator==(ObjectId, ObjectId) = default;
+};
+
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  ObjectId GetObjectId() const { return id_; }
+  // True once Destroy() was called; the object still works until the end of the frame.
+  bool IsDestroyRequested() const { return destroyRequested_; }
+
+  // Name shown in logs; nodes and assets have authored names.
+  const std::string& GetName() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+ private:
+  friend class Engine;
+  ObjectId id_;
+  bool destroyRequested_ = false;
+  std::string name_;
+};
+
+// The slot map of live objects. Single-threaded: the engine's main thread owns it.
+class ObjectRegistry {
+ public:
+  static Object* Lookup(ObjectId id);
+  static size_t LiveCount();
+
+ private:
+  friend class Object;
+  static ObjectId Register(Object* object);
+  static void Unregister(ObjectId id);
+};
+
+// A weak handle: get() yields the object or nullptr once it has been destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(const T* object) : id_(object ? object->GetObjectId() : ObjectId{}) {}  // NOLINT: implicit
+
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT: implicit upcast
+
+  T* get() const { return static_cast<T*>(ObjectRegistry::Lookup(id_)); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() { id_ = {}; }
+  ObjectId id() const { return id_; }
+
+  friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+ private:
+  ObjectId id_;
+};
+
+// Requests destruction at the end of the current frame (nodes take their children and
+// components with them). Safe to call twice and on nullptr.
+void Destroy(Object* object);
+// Destroys at once, outside any frame (tests and tear-down). Lifecycle calls still run.
+void DestroyImmediate(Object* object);
+
+}  // namespace keyhole::engine

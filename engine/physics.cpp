@@ -1,0 +1,115 @@
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/node.h"
+
+namespace keyhole::engine {
+
+Layers::Layers() {
+  names_[0] = "Default";
+  names_[1] = "TransparentFX";
+  names_[2] = "Ignore Raycast";
+  names_[4] = "Water";
+  names_[5] = "UI";
+}
+
+int Layers::NameToLayer(std::string_view name) const {
+  for (int i = 0; i < kCount; ++i) {
+    if (!names_[i].empty() && names_[i] == name) return i;
+  }
+  return -1;
+}
+
+const std::string& Layers::LayerToName(int layer) const {
+  static const std::string kEmpty;
+  return layer >= 0 && layer < kCount ? names_[layer] : kEmpty;
+}
+
+void Layers::SetName(int layer, std::string name) {
+  if (layer >= 0 && layer < kCount) names_[layer] = std::move(name);
+}
+
+uint32_t Layers::GetMask(std::initializer_list<std::string_view> names) const {
+  uint32_t mask = 0;
+  for (std::string_view name : names) {
+    int layer = NameToLayer(name);
+    if (layer >= 0) mask |= 1u << layer;
+  }
+  return mask;
+}
+
+std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, uint32_t layerMask) {
+  std::optional<RaycastHit> nearest;
+  ForEachHit(ray, maxDistance, layerMask, [&](const RaycastHit& hit) {
+    if (!nearest || hit.distance < nearest->distance) nearest = hit;
+  });
+  return nearest;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance,
+                                            uint32_t layerMask) {
+  std::vector<RaycastHit> hits;
+  ForEachHit(ray, maxDistance, layerMask, [&](const RaycastHit& hit) { hits.push_back(hit); });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+void Physics::Add(BoxCollider* collider) {
+  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) {
+    colliders_.push_back(collider);
+  }
+}
+
+void Physics::Remove(BoxCollider* collider) {
+  auto it = std::find(colliders_.begin(), colliders_.end(), collider);
+  if (it == colliders_.end()) return;
+  // Order does not matter for raycasts; swap-remove keeps this O(1) after the find.
+  *it = colliders_.back();
+  colliders_.pop_back();
+}
+
+void BoxCollider::OnEnable() { Engine::Get().physics().Add(this); }
+void BoxCollider::OnDisable() { Engine::Get().physics().Remove(this); }
+
+const glm::mat4& BoxCollider::WorldToLocal() const {
+  uint64_t version = node().transform().worldVersion();
+  if (version != cachedVersion_) {
+    worldToLocal_ = glm::inverse(node().transform().localToWorldMatrix());
+    cachedVersion_ = version;
+  }
+  return worldToLocal_;
+}
+
+std::optional<float> BoxCollider::Intersect(const Ray& ray, float maxDistance) const {
+  const glm::mat4& m = WorldToLocal();
+  glm::vec3 origin = glm::vec3(m * glm::vec4(ray.origin, 1.0f));
+  glm::vec3 direction = glm::vec3(m * glm::vec4(ray.direction, 0.0f));
+  glm::vec3 half = size_ * 0.5f;
+  glm::vec3 lo = center_ - glm::abs(half);
+  glm::vec3 hi = center_ + glm::abs(half);
+
+  // Slab test. The parameter t is shared by the local and world rays (the map is affine), so it
+  // is the world distance when the world direction is normalised.
+  float tMin = 0.0f;
+  float tMax = maxDistance;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::abs(direction[axis]) < 1e-12f) {
+      if (origin[axis] < lo[axis] || origin[axis] > hi[axis]) return std::nullopt;
+      continue;
+    }
+    float inv = 1.0f / direction[axis];
+    float t0 = (lo[axis] - origin[axis]) * inv;
+    float t1 = (hi[axis] - origin[axis]) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    tMin = std::max(tMin, t0);
+    tMax = std::min(tMax, t1);
+    if (tMin > tMax) return std::nullopt;
+  }
+  return tMin;
+}
+
+}  // namespace keyhole::engine

@@ -1,0 +1,72 @@
+// Transform: local position, Euler angles and scale of a node, and the world values derived
+// from the parent chain.
+//
+// Euler angles are stored as given (each normalised into [0, 360)), never rebuilt from a
+// quaternion, so a whole-degree rotation reads back exactly. Rotation order is Z, then X, then
+// Y (the conventional order for Euler angles in component engines).
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+
+namespace keyhole::engine {
+
+class Node;
+
+// Normalises an angle in degrees into [0, 360).
+float NormalizeAngle(float degrees);
+glm::vec3 NormalizeAngles(glm::vec3 degrees);
+// Rotation matrix for Euler angles in degrees (Z, then X, then Y).
+glm::mat4 EulerToMatrix(glm::vec3 degrees);
+
+class Transform {
+ public:
+  explicit Transform(Node& node) : node_(node) {}
+
+  Node& node() const { return node_; }
+  Transform* parent() const;
+
+  glm::vec3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(glm::vec3 position);
+  glm::vec3 localEulerAngles() const { return localEuler_; }
+  void SetLocalEulerAngles(glm::vec3 degrees);
+  glm::vec3 localScale() const { return localScale_; }
+  void SetLocalScale(glm::vec3 scale);
+
+  glm::vec3 position() const;
+  void SetPosition(glm::vec3 world);
+  // World Euler angles. Exact (a sum of angles) when every rotation in the chain is about Z
+  // alone, which is the case for 2D scenes; otherwise decomposed from the world rotation.
+  glm::vec3 eulerAngles() const;
+  void SetEulerAngles(glm::vec3 worldDegrees);
+  glm::vec3 lossyScale() const;
+
+  const glm::mat4& localToWorldMatrix() const;
+  glm::mat4 worldToLocalMatrix() const;
+  glm::vec3 TransformPoint(glm::vec3 local) const;
+  glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+  glm::vec3 TransformDirection(glm::vec3 local) const;
+
+  void Translate(glm::vec3 delta) { SetLocalPosition(localPosition_ + delta); }
+  void Rotate(glm::vec3 degrees) { SetLocalEulerAngles(localEuler_ + degrees); }
+
+  // Increases whenever the world matrix of this node changes; caches compare it.
+  uint64_t worldVersion() const;
+
+  // Called by Node when the parent changes.
+  void MarkWorldDirty();
+
+ private:
+  bool ChainRotatesAboutZOnly() const;
+
+  Node& node_;
+  glm::vec3 localPosition_{0.0f};
+  glm::vec3 localEuler_{0.0f};
+  glm::vec3 localScale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable bool worldDirty_ = true;
+  mutable uint64_t worldVersion_ = 1;
+};
+
+}  // namespace keyhole::engine

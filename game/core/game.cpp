@@ -1,0 +1,2 @@
+// The room-escape game layer.
+namespace keyhole {}
