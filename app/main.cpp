@@ -5,10 +5,25 @@
 #include <regex>
 
 #include "app/options.h"
+#include "app/tool.h"
 
 #ifndef KEYHOLE_DEFAULT_CONTENT
 #define KEYHOLE_DEFAULT_CONTENT "content"
 #endif
+
+namespace keyhole::app {
+
+bool RegisterTool(Tool tool) {
+  Tools().push_back(std::move(tool));
+  return true;
+}
+
+std::vector<Tool>& Tools() {
+  static std::vector<Tool> tools;
+  return tools;
+}
+
+}  // namespace keyhole::app
 
 namespace {
 
@@ -44,11 +59,21 @@ int main(int argc, char** argv) {
   cli.add_option("--script", options.script, "Play a script of player steps")
       ->check(CLI::ExistingFile);
 
+  std::vector<std::pair<CLI::App*, keyhole::app::Tool*>> subcommands;
+  for (auto& tool : keyhole::app::Tools()) {
+    CLI::App* sub = cli.add_subcommand(tool.name, tool.description);
+    if (tool.configure) tool.configure(*sub);
+    subcommands.emplace_back(sub, &tool);
+  }
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     int status = cli.exit(error);
     return status == 0 ? 0 : 2;
+  }
+  for (auto& [sub, tool] : subcommands) {
+    if (sub->parsed()) return tool->run();
   }
   if (!ParseScreen(screen, options.width, options.height)) {
     std::fprintf(stderr, "--screen: expected WxH such as 1280x720, got '%s'\n", screen.c_str());

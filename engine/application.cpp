@@ -25,16 +25,16 @@ const char* PlatformName(RuntimePlatform platform) {
 
 std::string LanguageNameForCode(std::string_view code) {
   static const std::map<std::string, std::string, std::less<>> kNames = {
-      {"af", "Afrikaans"},  {"ar", "Arabic"},     {"eu", "Basque"},     {"be", "Belarusian"},
-      {"bg", "Bulgarian"},  {"ca", "Catalan"},    {"zh", "Chinese"},    {"cs", "Czech"},
-      {"da", "Danish"},     {"nl", "Dutch"},      {"en", "English"},    {"et", "Estonian"},
-      {"fo", "Faroese"},    {"fi", "Finnish"},    {"fr", "French"},     {"de", "German"},
-      {"el", "Greek"},      {"he", "Hebrew"},     {"hu", "Hungarian"},  {"is", "Icelandic"},
-      {"id", "Indonesian"}, {"it", "Italian"},    {"ja", "Japanese"},   {"ko", "Korean"},
-      {"lv", "Latvian"},    {"lt", "Lithuanian"}, {"nb", "Norwegian"},  {"no", "Norwegian"},
-      {"pl", "Polish"},     {"pt", "Portuguese"}, {"ro", "Romanian"},   {"ru", "Russian"},
-      {"sr", "Serbo-Croatian"}, {"sk", "Slovak"}, {"sl", "Slovenian"},  {"es", "Spanish"},
-      {"sv", "Swedish"},    {"th", "Thai"},       {"tr", "Turkish"},    {"uk", "Ukrainian"},
+      {"af", "Afrikaans"},      {"ar", "Arabic"},     {"eu", "Basque"},    {"be", "Belarusian"},
+      {"bg", "Bulgarian"},      {"ca", "Catalan"},    {"zh", "Chinese"},   {"cs", "Czech"},
+      {"da", "Danish"},         {"nl", "Dutch"},      {"en", "English"},   {"et", "Estonian"},
+      {"fo", "Faroese"},        {"fi", "Finnish"},    {"fr", "French"},    {"de", "German"},
+      {"el", "Greek"},          {"he", "Hebrew"},     {"hu", "Hungarian"}, {"is", "Icelandic"},
+      {"id", "Indonesian"},     {"it", "Italian"},    {"ja", "Japanese"},  {"ko", "Korean"},
+      {"lv", "Latvian"},        {"lt", "Lithuanian"}, {"nb", "Norwegian"}, {"no", "Norwegian"},
+      {"pl", "Polish"},         {"pt", "Portuguese"}, {"ro", "Romanian"},  {"ru", "Russian"},
+      {"sr", "Serbo-Croatian"}, {"sk", "Slovak"},     {"sl", "Slovenian"}, {"es", "Spanish"},
+      {"sv", "Swedish"},        {"th", "Thai"},       {"tr", "Turkish"},   {"uk", "Ukrainian"},
       {"vi", "Vietnamese"},
   };
   auto it = kNames.find(code);
@@ -44,7 +44,8 @@ std::string LanguageNameForCode(std::string_view code) {
 std::string LanguageNameFromLocale(std::string_view locale) {
   size_t end = locale.find_first_of("_.@");
   std::string code(locale.substr(0, end));
-  for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : code)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return LanguageNameForCode(code);
 }
 

@@ -22,9 +22,13 @@ std::vector<Camera*> Camera::allCameras() {
   return out;
 }
 
-void Camera::OnEnable() { Engine::Get().cameras().push_back(this); }
+void Camera::OnEnable() {
+  Engine::Get().cameras().push_back(this);
+}
 
-void Camera::OnDisable() { std::erase(Engine::Get().cameras(), this); }
+void Camera::OnDisable() {
+  std::erase(Engine::Get().cameras(), this);
+}
 
 float Camera::worldUnitsPerPixel() const {
   int height = std::max(1, screenHeight());
@@ -42,11 +46,10 @@ glm::vec3 Camera::ScreenToWorldPoint(glm::vec3 screen) const {
 
 glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
   const Transform& t = node().transform();
-  glm::vec3 local =
-      glm::vec3(glm::transpose(EulerToMatrix(t.eulerAngles())) * glm::vec4(world - t.position(), 0));
+  glm::vec3 local = glm::vec3(glm::transpose(EulerToMatrix(t.eulerAngles())) *
+                              glm::vec4(world - t.position(), 0));
   float scale = worldUnitsPerPixel();
-  return {local.x / scale + screenWidth() * 0.5f, local.y / scale + screenHeight() * 0.5f,
-          local.z};
+  return {local.x / scale + screenWidth() * 0.5f, local.y / scale + screenHeight() * 0.5f, local.z};
 }
 
 Ray Camera::ScreenPointToRay(glm::vec2 screen) const {

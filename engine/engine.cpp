@@ -6,6 +6,7 @@
 
 #include "engine/camera.h"
 #include "engine/log.h"
+#include "engine/plugin.h"
 
 namespace keyhole::engine {
 
@@ -29,11 +30,21 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   app_.OverrideSystemLanguage(config_.language);
   app_.urlOpener = [this](const std::string& url) { return backend_->OpenURL(url); };
   app_.pauseHandler = [this](bool paused) { BroadcastPause(paused); };
+
+  if (config_.installPlugins) {
+    for (const EnginePlugin& plugin : Plugins()) {
+      if (plugin.install) plugin.install(*this);
+      if (plugin.uninstall) uninstalls_.push_back(plugin.uninstall);
+    }
+  }
 }
 
 Engine::~Engine() {
+  for (auto it = uninstalls_.rbegin(); it != uninstalls_.rend(); ++it)
+    (*it)(*this);
   // Scenes end while the engine is still reachable, so OnDestroy handlers may use it.
-  for (Scene* scene : scenes_.loadedScenes()) scene->DestroyAll();
+  for (Scene* scene : scenes_.loadedScenes())
+    scene->DestroyAll();
   FlushDestroyed();
   routines_ = RoutineScheduler();
   current_ = nullptr;
@@ -56,7 +67,8 @@ void Engine::Step() {
   double step = backend_->NextFrameStep();
   time_.BeginFrame(step);
   input_.BeginFrame(events_);
-  for (size_t i = 0; i < inputHooks_.size(); ++i) inputHooks_[i].input();
+  for (size_t i = 0; i < inputHooks_.size(); ++i)
+    inputHooks_[i].input();
 
   RunStarts();
   RunUpdates(updates_, false);
@@ -169,8 +181,7 @@ void Engine::OnComponentGone(Component* c) {
   if (c->inPendingStarts_) {
     c->inPendingStarts_ = false;
     std::replace(pendingStarts_.begin(), pendingStarts_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(startsRunning_.begin(), startsRunning_.end(), c,
-                 static_cast<Component*>(nullptr));
+    std::replace(startsRunning_.begin(), startsRunning_.end(), c, static_cast<Component*>(nullptr));
   }
   routines_.StopAll(c);
 }
@@ -199,7 +210,8 @@ void Engine::RemoveHook(HookToken token) {
 
 void Engine::Render() {
   canvas_.Clear(clearColor);
-  for (size_t i = 0; i < renderHooks_.size(); ++i) renderHooks_[i].render(canvas_);
+  for (size_t i = 0; i < renderHooks_.size(); ++i)
+    renderHooks_[i].render(canvas_);
 }
 
 void Engine::RequestDestroy(Object* object) {

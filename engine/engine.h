@@ -38,6 +38,9 @@ struct EngineConfig {
   std::string title = "Keyhole";
   // Draw and present every frame. Benchmarks of frame logic turn it off.
   bool renderFrames = true;
+  // Install the registered plugins (toolkit, game, content loader). Engine-only tests and
+  // benchmarks turn it off.
+  bool installPlugins = true;
 };
 
 using HookToken = uint64_t;
@@ -129,18 +132,39 @@ class Engine {
   std::vector<ObjectId> destroyQueue_;
   std::vector<Camera*> cameras_;
   bool inFrame_ = false;
+  std::vector<std::function<void(Engine&)>> uninstalls_;
 };
 
 // Shortcuts to the current engine's subsystems.
-inline Engine& engine() { return Engine::Get(); }
-inline SceneManager& scenes() { return Engine::Get().scenes(); }
-inline Time& time() { return Engine::Get().time(); }
-inline Input& input() { return Engine::Get().input(); }
-inline Physics& physics() { return Engine::Get().physics(); }
-inline Resources& resources() { return Engine::Get().resources(); }
-inline Application& app() { return Engine::Get().app(); }
-inline RoutineScheduler& routines() { return Engine::Get().routines(); }
-inline int screenWidth() { return Engine::Get().screenWidth(); }
-inline int screenHeight() { return Engine::Get().screenHeight(); }
+inline Engine& engine() {
+  return Engine::Get();
+}
+inline SceneManager& scenes() {
+  return Engine::Get().scenes();
+}
+inline Time& time() {
+  return Engine::Get().time();
+}
+inline Input& input() {
+  return Engine::Get().input();
+}
+inline Physics& physics() {
+  return Engine::Get().physics();
+}
+inline Resources& resources() {
+  return Engine::Get().resources();
+}
+inline Application& app() {
+  return Engine::Get().app();
+}
+inline RoutineScheduler& routines() {
+  return Engine::Get().routines();
+}
+inline int screenWidth() {
+  return Engine::Get().screenWidth();
+}
+inline int screenHeight() {
+  return Engine::Get().screenHeight();
+}
 
 }  // namespace keyhole::engine

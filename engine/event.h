@@ -40,7 +40,8 @@ class Event {
   void Raise(Args... args) const {
     if (entries_.empty()) return;
     auto snapshot = entries_;
-    for (const auto& entry : snapshot) (*entry.handler)(args...);
+    for (const auto& entry : snapshot)
+      (*entry.handler)(args...);
   }
 
   void Clear() { entries_.clear(); }

@@ -33,7 +33,9 @@ std::optional<Image> FromSurface(SDL_Surface* surface) {
   return image;
 }
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 void Blend(Rgba8& dst, float r, float g, float b, float a) {
   if (a <= 0.0f) return;
@@ -81,7 +83,9 @@ bool Image::SavePng(const std::filesystem::path& path) const {
   return ok;
 }
 
-void Image::Fill(Rgba8 color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void Image::Fill(Rgba8 color) {
+  std::fill(pixels_.begin(), pixels_.end(), color);
+}
 
 void Canvas::Resize(int width, int height) {
   if (width == image_.width() && height == image_.height()) return;
@@ -112,8 +116,8 @@ void Canvas::Rasterize(const Quad& quad, Shade&& shade) {
   if (std::abs(det) < 1e-6f) return;
   float invDet = 1.0f / det;
   // u and v are affine in the pixel position: step them instead of solving per pixel.
-  glm::vec2 du = glm::vec2(quad.axisV.y, -quad.axisV.x) * invDet;   // d(u)/d(x, y)
-  glm::vec2 dv = glm::vec2(-quad.axisU.y, quad.axisU.x) * invDet;   // d(v)/d(x, y)
+  glm::vec2 du = glm::vec2(quad.axisV.y, -quad.axisV.x) * invDet;  // d(u)/d(x, y)
+  glm::vec2 dv = glm::vec2(-quad.axisU.y, quad.axisU.x) * invDet;  // d(v)/d(x, y)
   for (int y = y0; y < y1; ++y) {
     glm::vec2 p = glm::vec2(x0 + 0.5f, y + 0.5f) - quad.origin;
     float u = glm::dot(p, du);
@@ -127,7 +131,8 @@ void Canvas::Rasterize(const Quad& quad, Shade&& shade) {
 
 void Canvas::FillQuad(const Quad& quad, Color color) {
   if (color.a <= 0.0f) return;
-  Rasterize(quad, [&](Rgba8& dst, float, float) { Blend(dst, color.r, color.g, color.b, color.a); });
+  Rasterize(quad,
+            [&](Rgba8& dst, float, float) { Blend(dst, color.r, color.g, color.b, color.a); });
 }
 
 void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
@@ -159,12 +164,14 @@ std::shared_ptr<Font> Font::Open(const std::filesystem::path& path, int pixelSiz
   return std::shared_ptr<Font>(new Font(font, pixelSize));
 }
 
-Font::~Font() { TTF_CloseFont(static_cast<TTF_Font*>(font_)); }
+Font::~Font() {
+  TTF_CloseFont(static_cast<TTF_Font*>(font_));
+}
 
 Image Font::Render(const std::string& text) const {
   if (text.empty()) return {};
-  SDL_Surface* surface =
-      TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), text.c_str(), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), text.c_str(),
+                                                SDL_Color{255, 255, 255, 255});
   auto image = FromSurface(surface);
   return image ? std::move(*image) : Image();
 }
@@ -175,6 +182,8 @@ glm::ivec2 Font::Measure(const std::string& text) const {
   return {w, h};
 }
 
-int Font::lineHeight() const { return TTF_FontLineSkip(static_cast<TTF_Font*>(font_)); }
+int Font::lineHeight() const {
+  return TTF_FontLineSkip(static_cast<TTF_Font*>(font_));
+}
 
 }  // namespace keyhole::engine

@@ -49,12 +49,17 @@ void Write(LogLevel level, std::string_view message) {
   LogState& state = State();
   if (state.consoleEnabled) state.console->log(ToSpd(level), "{}", message);
   std::lock_guard lock(state.mutex);
-  for (LogCapture* capture : state.captures) capture->Append(level, message);
+  for (LogCapture* capture : state.captures)
+    capture->Append(level, message);
 }
 
-void Exception(const std::exception& error) { Write(LogLevel::Exception, error.what()); }
+void Exception(const std::exception& error) {
+  Write(LogLevel::Exception, error.what());
+}
 
-void SetConsoleEnabled(bool enabled) { State().consoleEnabled = enabled; }
+void SetConsoleEnabled(bool enabled) {
+  State().consoleEnabled = enabled;
+}
 
 }  // namespace log
 
@@ -84,11 +89,14 @@ std::vector<std::string> LogCapture::Messages() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out;
   out.reserve(entries_.size());
-  for (const auto& entry : entries_) out.push_back(entry.message);
+  for (const auto& entry : entries_)
+    out.push_back(entry.message);
   return out;
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 size_t LogCapture::Count(std::string_view text) const {
   std::lock_guard lock(mutex_);

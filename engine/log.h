@@ -25,9 +25,15 @@ struct LogEntry {
 namespace log {
 
 void Write(LogLevel level, std::string_view message);
-inline void Info(std::string_view message) { Write(LogLevel::Info, message); }
-inline void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-inline void Error(std::string_view message) { Write(LogLevel::Error, message); }
+inline void Info(std::string_view message) {
+  Write(LogLevel::Info, message);
+}
+inline void Warning(std::string_view message) {
+  Write(LogLevel::Warning, message);
+}
+inline void Error(std::string_view message) {
+  Write(LogLevel::Error, message);
+}
 void Exception(const std::exception& error);
 
 template <class... Args>

@@ -11,7 +11,9 @@ namespace keyhole::engine {
 
 // Component --------------------------------------------------------------------------------------
 
-Transform& Component::transform() const { return node_->transform(); }
+Transform& Component::transform() const {
+  return node_->transform();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -52,7 +54,9 @@ void Component::TearDown() {
 
 // Node -------------------------------------------------------------------------------------------
 
-Node::Node(std::string name) : transform_(*this) { SetName(std::move(name)); }
+Node::Node(std::string name) : transform_(*this) {
+  SetName(std::move(name));
+}
 
 Node::~Node() {
   // Children first, so that no child outlives the node it points to as its parent.
@@ -80,13 +84,16 @@ void Node::RefreshHierarchyActive() {
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   // Index loops: lifecycle calls may add components or children.
-  for (size_t i = 0; i < components_.size(); ++i) components_[i]->Refresh();
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshHierarchyActive();
+  for (size_t i = 0; i < components_.size(); ++i)
+    components_[i]->Refresh();
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->RefreshHierarchyActive();
 }
 
 void Node::SetScene(Scene* scene) {
   scene_ = scene;
-  for (const auto& child : children_) child->SetScene(scene);
+  for (const auto& child : children_)
+    child->SetScene(scene);
 }
 
 int Node::siblingIndex() const {
@@ -99,7 +106,8 @@ int Node::siblingIndex() const {
 
 Node* Node::root() {
   Node* n = this;
-  while (n->parent_) n = n->parent_;
+  while (n->parent_)
+    n = n->parent_;
   return n;
 }
 
@@ -224,8 +232,10 @@ Node* Node::Find(std::string_view path) const {
 }
 
 void Node::TearDown() {
-  for (size_t i = 0; i < components_.size(); ++i) components_[i]->TearDown();
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->TearDown();
+  for (size_t i = 0; i < components_.size(); ++i)
+    components_[i]->TearDown();
+  for (size_t i = 0; i < children_.size(); ++i)
+    children_[i]->TearDown();
   activeInHierarchy_ = false;
 }
 

@@ -63,8 +63,7 @@ class Node : public Object {
     AddComponent(std::move(component), kOverridesUpdate<T>, kOverridesLateUpdate<T>);
     return raw;
   }
-  Component* AddComponent(std::unique_ptr<Component> component, bool hasUpdate,
-                          bool hasLateUpdate);
+  Component* AddComponent(std::unique_ptr<Component> component, bool hasUpdate, bool hasLateUpdate);
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
@@ -97,7 +96,8 @@ class Node : public Object {
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
     VisitDepthFirst(includeInactive, [&](const Node& n) {
-      for (T* c : n.GetComponents<T>()) out.push_back(c);
+      for (T* c : n.GetComponents<T>())
+        out.push_back(c);
       return true;
     });
     return out;

@@ -25,7 +25,9 @@ SlotMap& Slots() {
 
 Object::Object() : id_(ObjectRegistry::Register(this)) {}
 
-Object::~Object() { ObjectRegistry::Unregister(id_); }
+Object::~Object() {
+  ObjectRegistry::Unregister(id_);
+}
 
 Object* ObjectRegistry::Lookup(ObjectId id) {
   if (id.IsNone()) return nullptr;
@@ -35,7 +37,9 @@ Object* ObjectRegistry::Lookup(ObjectId id) {
   return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-size_t ObjectRegistry::LiveCount() { return Slots().live; }
+size_t ObjectRegistry::LiveCount() {
+  return Slots().live;
+}
 
 ObjectId ObjectRegistry::Register(Object* object) {
   auto& map = Slots();

@@ -64,8 +64,8 @@ class Ref {
   Ref(const T* object) : id_(object ? object->GetObjectId() : ObjectId{}) {}  // NOLINT: implicit
 
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT: implicit upcast
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : Ref(other.get()) {}  // NOLINT: implicit upcast
 
   T* get() const { return static_cast<T*>(ObjectRegistry::Lookup(id_)); }
   T* operator->() const { return get(); }

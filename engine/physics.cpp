@@ -49,12 +49,12 @@ std::optional<RaycastHit> Physics::Raycast(const Ray& ray, float maxDistance, ui
   return nearest;
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance,
-                                            uint32_t layerMask) {
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask) {
   std::vector<RaycastHit> hits;
   ForEachHit(ray, maxDistance, layerMask, [&](const RaycastHit& hit) { hits.push_back(hit); });
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+    return a.distance < b.distance;
+  });
   return hits;
 }
 
@@ -72,8 +72,12 @@ void Physics::Remove(BoxCollider* collider) {
   colliders_.pop_back();
 }
 
-void BoxCollider::OnEnable() { Engine::Get().physics().Add(this); }
-void BoxCollider::OnDisable() { Engine::Get().physics().Remove(this); }
+void BoxCollider::OnEnable() {
+  Engine::Get().physics().Add(this);
+}
+void BoxCollider::OnDisable() {
+  Engine::Get().physics().Remove(this);
+}
 
 const glm::mat4& BoxCollider::WorldToLocal() const {
   uint64_t version = node().transform().worldVersion();

@@ -51,7 +51,8 @@ void IndexFolder(const fs::path& folder, std::initializer_list<const char*> exte
   }
   // Sorted, so that a name found twice always resolves to the same file.
   std::sort(files.begin(), files.end());
-  for (const auto& file : files) out.emplace(file.stem().string(), file);
+  for (const auto& file : files)
+    out.emplace(file.stem().string(), file);
 }
 
 }  // namespace
@@ -146,7 +147,8 @@ bool Resources::HasSprite(const std::string& name) {
 std::vector<std::string> Resources::SpriteNames() {
   IndexSprites();
   std::vector<std::string> names;
-  for (const auto& [name, file] : *spriteFiles_) names.push_back(name);
+  for (const auto& [name, file] : *spriteFiles_)
+    names.push_back(name);
   return names;
 }
 

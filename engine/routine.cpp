@@ -28,7 +28,8 @@ void WaitSeconds::await_suspend(Routine::Handle handle) const noexcept {
 }
 
 RoutineScheduler::~RoutineScheduler() {
-  for (auto& entry : routines_) entry.handle.destroy();
+  for (auto& entry : routines_)
+    entry.handle.destroy();
 }
 
 RoutineId RoutineScheduler::Start(Routine routine, const Object* owner) {
@@ -40,8 +41,8 @@ RoutineId RoutineScheduler::Start(Routine routine, const Object* owner) {
 }
 
 bool RoutineScheduler::Stop(RoutineId id) {
-  auto it = std::find_if(routines_.begin(), routines_.end(),
-                         [&](const Entry& e) { return e.id == id; });
+  auto it =
+      std::find_if(routines_.begin(), routines_.end(), [&](const Entry& e) { return e.id == id; });
   if (it == routines_.end()) return false;
   // A routine that stops itself while it runs is destroyed once it has suspended.
   if (it->handle && it->handle != current_) it->handle.destroy();
@@ -61,8 +62,8 @@ void RoutineScheduler::StopAll(const Object* owner) {
 
 RoutineId RoutineScheduler::Invoke(double delay, std::function<void()> call, const Object* owner) {
   RoutineId id = ++lastId_;
-  calls_.push_back({id, time().time() + delay, std::move(call), Ref<Object>(owner),
-                    owner != nullptr});
+  calls_.push_back(
+      {id, time().time() + delay, std::move(call), Ref<Object>(owner), owner != nullptr});
   return id;
 }
 

@@ -1,7 +1,7 @@
 // Delayed calls and per-frame routines (C++20 coroutines).
 //
-//   Routine Blink(Node* n) { for (;;) { n->SetActive(!n->activeSelf()); co_await WaitSeconds{0.5}; } }
-//   engine::routines().Start(Blink(node), owner);
+//   Routine Blink(Node* n) { for (;;) { n->SetActive(!n->activeSelf()); co_await WaitSeconds{0.5};
+//   } } engine::routines().Start(Blink(node), owner);
 //
 // A routine resumes at most once per frame, after the Updates. It stops when it returns, when it
 // is stopped by its id, or when its owner object is destroyed. Waits use game (scaled) time.

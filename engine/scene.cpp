@@ -9,7 +9,9 @@ namespace keyhole::engine {
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+  DestroyAll();
+}
 
 Node* Scene::CreateNode(std::string name) {
   return AdoptRoot(Node::CreateDetached(std::move(name)));
@@ -31,8 +33,8 @@ Object* Scene::AddAsset(std::unique_ptr<Object> asset) {
 }
 
 bool Scene::RemoveAsset(Object* asset) {
-  auto it = std::find_if(assets_.begin(), assets_.end(),
-                         [&](const auto& a) { return a.get() == asset; });
+  auto it =
+      std::find_if(assets_.begin(), assets_.end(), [&](const auto& a) { return a.get() == asset; });
   if (it == assets_.end()) return false;
   assets_.erase(it);
   return true;
@@ -40,12 +42,13 @@ bool Scene::RemoveAsset(Object* asset) {
 
 void Scene::GoLive() {
   live_ = true;
-  for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->RefreshHierarchyActive();
+  for (size_t i = 0; i < roots_.size(); ++i)
+    roots_[i]->RefreshHierarchyActive();
 }
 
 std::unique_ptr<Node> Scene::DetachRoot(Node* node) {
-  auto it = std::find_if(roots_.begin(), roots_.end(),
-                         [&](const auto& r) { return r.get() == node; });
+  auto it =
+      std::find_if(roots_.begin(), roots_.end(), [&](const auto& r) { return r.get() == node; });
   if (it == roots_.end()) return nullptr;
   std::unique_ptr<Node> out = std::move(*it);
   roots_.erase(it);
@@ -53,7 +56,8 @@ std::unique_ptr<Node> Scene::DetachRoot(Node* node) {
 }
 
 void Scene::DestroyAll() {
-  for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->TearDown();
+  for (size_t i = 0; i < roots_.size(); ++i)
+    roots_[i]->TearDown();
   roots_.clear();
   assets_.clear();
   live_ = false;
@@ -72,15 +76,25 @@ void SceneManager::RegisterBuilder(const std::string& name, std::function<void(S
   builders_[name] = std::move(builder);
 }
 
-void SceneManager::AddProvider(SceneProvider provider) { providers_.push_back(std::move(provider)); }
+void SceneManager::AddProvider(SceneProvider provider) {
+  providers_.push_back(std::move(provider));
+}
 
-bool SceneManager::HasScene(const std::string& name) const { return builders_.count(name) > 0; }
+bool SceneManager::HasScene(const std::string& name) const {
+  return builders_.count(name) > 0;
+}
 
-const std::string& SceneManager::activeSceneName() const { return active_->name(); }
+const std::string& SceneManager::activeSceneName() const {
+  return active_->name();
+}
 
-std::vector<Scene*> SceneManager::loadedScenes() const { return {persistent_.get(), active_.get()}; }
+std::vector<Scene*> SceneManager::loadedScenes() const {
+  return {persistent_.get(), active_.get()};
+}
 
-void SceneManager::LoadScene(const std::string& name) { pending_ = name; }
+void SceneManager::LoadScene(const std::string& name) {
+  pending_ = name;
+}
 
 void SceneManager::RunPendingLoad() {
   if (!pending_) return;

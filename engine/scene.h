@@ -102,7 +102,8 @@ class SceneManager {
     std::vector<T*> out;
     for (Scene* scene : loadedScenes()) {
       scene->VisitNodes(includeInactive, [&](const Node& n) {
-        for (T* c : n.GetComponents<T>()) out.push_back(c);
+        for (T* c : n.GetComponents<T>())
+          out.push_back(c);
         return true;
       });
     }

@@ -78,7 +78,8 @@ void Transform::MarkWorldDirty() {
   }
   worldDirty_ = true;
   ++worldVersion_;
-  for (const auto& child : node_.children()) child->transform().MarkWorldDirty();
+  for (const auto& child : node_.children())
+    child->transform().MarkWorldDirty();
 }
 
 uint64_t Transform::worldVersion() const {
@@ -88,8 +89,8 @@ uint64_t Transform::worldVersion() const {
 
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (worldDirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      EulerToMatrix(localEuler_) * glm::scale(glm::mat4(1.0f), localScale_);
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * EulerToMatrix(localEuler_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
     Transform* p = parent();
     world_ = p ? p->localToWorldMatrix() * local : local;
     worldDirty_ = false;
@@ -97,9 +98,13 @@ const glm::mat4& Transform::localToWorldMatrix() const {
   return world_;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+  return glm::inverse(localToWorldMatrix());
+}
 
-glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
+glm::vec3 Transform::position() const {
+  return glm::vec3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(glm::vec3 world) {
   Transform* p = parent();
@@ -116,7 +121,8 @@ bool Transform::ChainRotatesAboutZOnly() const {
 glm::vec3 Transform::eulerAngles() const {
   if (ChainRotatesAboutZOnly()) {
     float z = 0.0f;
-    for (const Transform* t = this; t; t = t->parent()) z += t->localEuler_.z;
+    for (const Transform* t = this; t; t = t->parent())
+      z += t->localEuler_.z;
     return {0.0f, 0.0f, NormalizeAngle(z)};
   }
   return MatrixToEuler(localToWorldMatrix());
@@ -139,8 +145,7 @@ void Transform::SetEulerAngles(glm::vec3 worldDegrees) {
 
 glm::vec3 Transform::lossyScale() const {
   const glm::mat4& m = localToWorldMatrix();
-  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
-          glm::length(glm::vec3(m[2]))};
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
 
 glm::vec3 Transform::TransformPoint(glm::vec3 local) const {

@@ -34,7 +34,9 @@ TempDir::~TempDir() {
   fs::remove_all(path_, error);
 }
 
-fs::path DemoContentDir() { return KEYHOLE_CONTENT_DIR; }
+fs::path DemoContentDir() {
+  return KEYHOLE_CONTENT_DIR;
+}
 
 fs::path FixtureDir(const std::string& name) {
   return fs::path(KEYHOLE_SOURCE_DIR) / "tests" / "fixtures" / name;
@@ -64,13 +66,17 @@ TestGame::TestGame(TestGameOptions options) {
   config.dataDir = data_.path();
   config.language = options.language;
   config.renderFrames = options.renderFrames;
+  config.installPlugins = options.installPlugins;
   engine_ = std::make_unique<engine::Engine>(config);
 }
 
-TestGame::~TestGame() { engine_.reset(); }
+TestGame::~TestGame() {
+  engine_.reset();
+}
 
 void TestGame::Step(int frames) {
-  for (int i = 0; i < frames; ++i) engine_->Step();
+  for (int i = 0; i < frames; ++i)
+    engine_->Step();
 }
 
 void TestGame::StepSeconds(double seconds) {
@@ -78,7 +84,9 @@ void TestGame::StepSeconds(double seconds) {
   Step(frames < 1 ? 1 : frames);
 }
 
-void TestGame::Inject(engine::InputEvent event) { engine_->backend().Inject(event); }
+void TestGame::Inject(engine::InputEvent event) {
+  engine_->backend().Inject(event);
+}
 
 void TestGame::Press(glm::vec2 screen, int touch) {
   Inject({engine::InputEvent::Type::PointerDown, touch, screen});

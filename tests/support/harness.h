@@ -42,6 +42,8 @@ struct TestGameOptions {
   int height = 720;
   std::optional<std::string> language = std::string("English");
   bool renderFrames = true;
+  // Install the toolkit and game plugins (off for engine-only tests).
+  bool installPlugins = true;
   // Echo log lines to the console too (also with KEYHOLE_TEST_LOG=1 in the environment).
   bool consoleLog = false;
 };

@@ -17,13 +17,17 @@ VoiceId HeadlessAudio::Play(const AudioClip& clip, bool loop, float volume) {
   return id;
 }
 
-void HeadlessAudio::Stop(VoiceId voice) { voices_.erase(voice); }
+void HeadlessAudio::Stop(VoiceId voice) {
+  voices_.erase(voice);
+}
 
 void HeadlessAudio::SetVolume(VoiceId voice, float volume) {
   if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = volume;
 }
 
-bool HeadlessAudio::IsPlaying(VoiceId voice) const { return voices_.count(voice) > 0; }
+bool HeadlessAudio::IsPlaying(VoiceId voice) const {
+  return voices_.count(voice) > 0;
+}
 
 double HeadlessAudio::Elapsed(VoiceId voice) const {
   auto it = voices_.find(voice);

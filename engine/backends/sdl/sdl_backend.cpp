@@ -21,10 +21,10 @@ class MixerAudio final : public AudioDevice {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
-    double bytesPerSecond = static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+    double bytesPerSecond =
+        static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
     double length = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0.0;
-    return std::make_shared<AudioClip>(name, length,
-                                       std::shared_ptr<void>(chunk, [](void* c) {
+    return std::make_shared<AudioClip>(name, length, std::shared_ptr<void>(chunk, [](void* c) {
                                          Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
                                        }));
   }
@@ -95,9 +95,9 @@ class SdlBackend final : public Backend {
       log::Warning("SDL video unavailable: {}", SDL_GetError());
       return false;
     }
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, config.width, config.height,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         config.width, config.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
       log::Warning("Cannot open a window: {}", SDL_GetError());
       return false;
@@ -144,15 +144,19 @@ class SdlBackend final : public Backend {
         case SDL_MOUSEBUTTONUP:
           if (event.button.button == SDL_BUTTON_LEFT) {
             events.push_back({event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
-                                                                 : InputEvent::Type::PointerUp,
+                                                                : InputEvent::Type::PointerUp,
                               0, ToScreen(event.button.x, event.button.y)});
           }
           break;
         case SDL_MOUSEMOTION:
-          events.push_back({InputEvent::Type::PointerMove, 0, ToScreen(event.motion.x, event.motion.y)});
+          events.push_back(
+              {InputEvent::Type::PointerMove, 0, ToScreen(event.motion.x, event.motion.y)});
           break;
         case SDL_MOUSEWHEEL:
-          events.push_back({InputEvent::Type::Scroll, 0, {}, KeyCode::Escape,
+          events.push_back({InputEvent::Type::Scroll,
+                            0,
+                            {},
+                            KeyCode::Escape,
                             static_cast<float>(event.wheel.y)});
           break;
         case SDL_KEYDOWN:
@@ -160,9 +164,11 @@ class SdlBackend final : public Backend {
           if (event.key.repeat) break;
           auto key = MapKey(event.key.keysym.sym);
           if (!key) break;
-          events.push_back({event.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown
-                                                      : InputEvent::Type::KeyUp,
-                            0, {}, *key});
+          events.push_back(
+              {event.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp,
+               0,
+               {},
+               *key});
           break;
         }
         default:
