@@ -21,6 +21,9 @@ namespace keyhole::engine {
 class Routine {
  public:
   struct promise_type {
+    // Declared so the promise is not an aggregate: C++20 would otherwise initialise it from the
+    // coroutine's own parameters (parenthesised aggregate initialisation).
+    promise_type() noexcept {}
     double wakeTime = 0.0;
     int64_t wakeFrame = 0;
     std::function<bool()> until;
