@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 
 namespace keyhole::engine {
 
@@ -69,6 +70,7 @@ class AudioSource final : public Component {
   const char* TypeName() const override { return "AudioSource"; }
 
  private:
+  KEYHOLE_REFLECTED(AudioSource);
   float EffectiveVolume() const { return mute_ ? 0.0f : volume_; }
   float volume_ = 1.0f;
   bool mute_ = false;

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 #include "engine/physics.h"
 
 namespace keyhole::engine {
@@ -34,6 +35,9 @@ class Camera final : public Component {
   void OnEnable() override;
   void OnDisable() override;
   const char* TypeName() const override { return "Camera"; }
+
+ private:
+  KEYHOLE_REFLECTED(Camera);
 };
 
 }  // namespace keyhole::engine

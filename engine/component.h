@@ -16,6 +16,7 @@
 
 #include <type_traits>
 
+#include "engine/content/reflected.h"
 #include "engine/object.h"
 
 namespace keyhole::engine {
@@ -52,6 +53,7 @@ class Component : public Object {
  private:
   friend class Node;
   friend class Engine;
+  KEYHOLE_REFLECTED(Component);
 
   // Brings the lifecycle in line with the node's activity and the enabled flag.
   void Refresh();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/node.h"
+#include "engine/content/reflected.h"
 
 namespace keyhole::engine {
 
@@ -98,6 +99,7 @@ class BoxCollider final : public Component {
   const char* TypeName() const override { return "BoxCollider"; }
 
  private:
+  KEYHOLE_REFLECTED(BoxCollider);
   const glm::mat4& WorldToLocal() const;
 
   glm::vec3 center_{0.0f};

@@ -1,0 +1,47 @@
+// The engine's own component types as content sees them.
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+
+namespace keyhole::engine {
+
+// Every component has the enabled flag; it is the first field of each component type.
+KEYHOLE_COMPONENT(Component).Abstract().Property<bool>(
+    "enabled", [](const Component& c) { return c.enabled(); },
+    [](Component& c, const bool& on) { c.SetEnabled(on); });
+
+KEYHOLE_COMPONENT(BoxCollider)
+    .Property<glm::vec3>(
+        "center", [](const BoxCollider& c) { return c.center(); },
+        [](BoxCollider& c, const glm::vec3& v) { c.SetCenter(v); })
+    .Property<glm::vec3>(
+        "size", [](const BoxCollider& c) { return c.size(); },
+        [](BoxCollider& c, const glm::vec3& v) { c.SetSize(v); });
+
+KEYHOLE_COMPONENT(Camera)
+    .Field("orthographicSize", &Camera::orthographicSize)
+    .Field("nearClipPlane", &Camera::nearClipPlane)
+    .Field("farClipPlane", &Camera::farClipPlane)
+    .Field("depth", &Camera::depth)
+    .Field("cullingMask", &Camera::cullingMask);
+
+KEYHOLE_COMPONENT(AudioSource)
+    .Property<std::string>(
+        "clip", [](const AudioSource& s) { return s.clip ? s.clip->name() : std::string(); },
+        [](AudioSource& s, const std::string& name) {
+          Engine* engine = Engine::TryGet();
+          s.clip = engine && !name.empty() ? engine->resources().Sound(name) : nullptr;
+        })
+    .Sound()
+    .Field("loop", &AudioSource::loop)
+    .Field("playOnAwake", &AudioSource::playOnAwake)
+    .Property<float>(
+        "volume", [](const AudioSource& s) { return s.volume(); },
+        [](AudioSource& s, const float& v) { s.SetVolume(v); })
+    .Property<bool>(
+        "mute", [](const AudioSource& s) { return s.mute(); },
+        [](AudioSource& s, const bool& m) { s.SetMute(m); });
+
+}  // namespace keyhole::engine

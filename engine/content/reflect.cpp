@@ -1,0 +1,269 @@
+#include "engine/content/reflect.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace keyhole::engine::content {
+
+const std::string* EnumInfo::NameOf(int64_t value) const {
+  for (const auto& [name, v] : values) {
+    if (v == value) return &name;
+  }
+  return nullptr;
+}
+
+const int64_t* EnumInfo::ValueOf(std::string_view wanted) const {
+  for (const auto& [name, v] : values) {
+    if (name == wanted) return &v;
+  }
+  return nullptr;
+}
+
+const EnumInfo* ValueType::Enum() const {
+  return Registry::Get().FindEnum(cpp);
+}
+
+const TypeInfo* ValueType::Record() const {
+  const TypeInfo* info = Registry::Get().Find(cpp);
+  return info && info->category == TypeCategory::Record ? info : nullptr;
+}
+
+const ValueType& ValueType::Resolved() const {
+  if (kind != ValueKind::Deferred) return *this;
+  if (const ValueType* custom = Registry::Get().FindValue(cpp)) return *custom;
+  // A registered record (or an unregistered class, which the loader reports).
+  static_assert(sizeof(ValueType) > 0);
+  struct RecordTypes {
+    std::vector<std::pair<std::type_index, std::unique_ptr<ValueType>>> made;
+  };
+  static RecordTypes records;
+  for (auto& [type, value] : records.made) {
+    if (type == cpp) return *value;
+  }
+  auto value = std::make_unique<ValueType>(*this);
+  value->kind = ValueKind::Record;
+  const TypeInfo* info = Record();
+  value->name = info ? info->name : std::string("unregistered record");
+  records.made.emplace_back(cpp, std::move(value));
+  return *records.made.back().second;
+}
+
+std::string ValueType::Display() const {
+  const ValueType& self = Resolved();
+  switch (self.kind) {
+    case ValueKind::List:
+      return "list of " + self.element->Display();
+    case ValueKind::Array:
+      return "array of " + std::to_string(self.arrayCount) + " " + self.element->Display();
+    case ValueKind::Enum:
+      if (const EnumInfo* info = self.Enum()) return info->name;
+      return self.name;
+    case ValueKind::ComponentRef:
+    case ValueKind::AssetRef:
+      if (const TypeInfo* info = Registry::Get().Find(self.target)) return info->name;
+      return self.name;
+    default:
+      return self.name;
+  }
+}
+
+bool ValueType::HoldsReferences() const {
+  const ValueType& self = Resolved();
+  switch (self.kind) {
+    case ValueKind::NodeRef:
+    case ValueKind::ComponentRef:
+    case ValueKind::AssetRef:
+      return true;
+    case ValueKind::List:
+    case ValueKind::Array:
+      return self.element->HoldsReferences();
+    case ValueKind::Record:
+      if (const TypeInfo* info = self.Record()) {
+        for (const auto& flat : info->AllFields()) {
+          if (flat.field->type->HoldsReferences()) return true;
+        }
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void* TypeInfo::FlatField::Owner(void* object) const {
+  for (auto cast : path)
+    object = cast(object);
+  return object;
+}
+
+void* TypeInfo::FlatField::Address(void* object) const {
+  return field->address ? field->address(Owner(object)) : nullptr;
+}
+
+const std::vector<TypeInfo::FlatField>& TypeInfo::AllFields() const {
+  if (flattened_) return flat_;
+  flattened_ = true;
+  for (const Base& base : bases) {
+    const TypeInfo* baseInfo = Registry::Get().Find(base.type);
+    if (!baseInfo) continue;
+    for (const FlatField& inherited : baseInfo->AllFields()) {
+      FlatField flat = inherited;
+      flat.path.insert(flat.path.begin(), base.upcast);
+      // A derived type may re-register a field of its base under the same name; keep one.
+      std::erase_if(flat_, [&](const FlatField& f) { return f.field->name == flat.field->name; });
+      flat_.push_back(std::move(flat));
+    }
+  }
+  for (const FieldInfo& field : fields) {
+    std::erase_if(flat_, [&](const FlatField& f) { return f.field->name == field.name; });
+    flat_.push_back({&field, {}});
+  }
+  return flat_;
+}
+
+const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName) const {
+  for (const FlatField& flat : AllFields()) {
+    if (flat.field->name == fieldName) return &flat;
+  }
+  return nullptr;
+}
+
+bool TypeInfo::IsOrDerivesFrom(const TypeInfo& other) const {
+  if (this == &other) return true;
+  for (const Base& base : bases) {
+    const TypeInfo* baseInfo = Registry::Get().Find(base.type);
+    if (baseInfo && baseInfo->IsOrDerivesFrom(other)) return true;
+  }
+  return false;
+}
+
+void TypeInfo::Validate(const void* object, std::vector<std::string>& problems) const {
+  for (const Base& base : bases) {
+    if (const TypeInfo* baseInfo = Registry::Get().Find(base.type))
+      baseInfo->Validate(base.upcast(const_cast<void*>(object)), problems);
+  }
+  for (const Validator& check : validators)
+    check(object, problems);
+}
+
+Registry& Registry::Get() {
+  static Registry registry;
+  return registry;
+}
+
+TypeInfo& Registry::Add(std::string name, TypeCategory category, std::type_index cpp) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = std::move(name);
+  info->category = category;
+  info->cpp = cpp;
+  types_.push_back(std::move(info));
+  return *types_.back();
+}
+
+EnumInfo& Registry::AddEnum(std::string name, std::type_index cpp) {
+  auto info = std::make_unique<EnumInfo>();
+  info->name = std::move(name);
+  enums_.emplace_back(cpp, std::move(info));
+  return *enums_.back().second;
+}
+
+void Registry::AddValue(std::type_index cpp, const ValueType* type) {
+  values_.emplace_back(cpp, type);
+}
+
+const TypeInfo* Registry::Find(std::string_view name) const {
+  for (const auto& info : types_) {
+    if (info->name == name) return info.get();
+  }
+  return nullptr;
+}
+
+const TypeInfo* Registry::Find(std::type_index cpp) const {
+  for (const auto& info : types_) {
+    if (info->cpp == cpp) return info.get();
+  }
+  return nullptr;
+}
+
+const EnumInfo* Registry::FindEnum(std::type_index cpp) const {
+  for (const auto& [type, info] : enums_) {
+    if (type == cpp) return info.get();
+  }
+  return nullptr;
+}
+
+const ValueType* Registry::FindValue(std::type_index cpp) const {
+  for (const auto& [type, value] : values_) {
+    if (type == cpp) return value;
+  }
+  return nullptr;
+}
+
+std::vector<const TypeInfo*> Registry::Types() const {
+  std::vector<const TypeInfo*> out;
+  for (const auto& info : types_)
+    out.push_back(info.get());
+  return out;
+}
+
+std::vector<std::string> Registry::TypeNames(TypeCategory category) const {
+  std::vector<std::string> out;
+  for (const auto& info : types_) {
+    if (info->category == category) out.push_back(info->name);
+  }
+  return out;
+}
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string NearestName(std::string_view name, const std::vector<std::string>& candidates) {
+  const std::string lowered = Lower(name);
+  std::string best;
+  size_t bestDistance = SIZE_MAX;
+  for (const std::string& candidate : candidates) {
+    size_t distance = EditDistance(lowered, Lower(candidate));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = candidate;
+    }
+  }
+  // Close enough to be a typo: a third of the name's length, at least two edits.
+  size_t allowed = std::max<size_t>(2, name.size() / 3);
+  return bestDistance <= allowed ? best : std::string();
+}
+
+const TypeInfo* TypeOf(const Object& object) {
+  const TypeInfo* best = nullptr;
+  for (const TypeInfo* info : Registry::Get().Types()) {
+    if (!info->isInstance || !info->isInstance(&object)) continue;
+    // The most derived registered type: one that derives from the best so far.
+    if (!best || info->IsOrDerivesFrom(*best)) best = info;
+  }
+  return best;
+}
+
+}  // namespace keyhole::engine::content
