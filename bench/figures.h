@@ -1,0 +1,47 @@
+// Shared by the benchmark programs: runs the registered Google Benchmarks with repetitions,
+// keeps each benchmark's median, and prints the figure lines that end every program's output:
+//   figure: <name> = <value> <unit> (target <= <value>)
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace keyhole::bench {
+
+class MedianCollector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median") {
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // Median real time per iteration of a benchmark, in the benchmark's time unit; 0 if missing.
+  double Median(const std::string& name) const {
+    auto it = medians_.find(name);
+    return it == medians_.end() ? 0.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+// Runs all registered benchmarks and returns the collector holding their medians.
+inline void RunAll(int argc, char** argv, MedianCollector& collector) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+}
+
+inline void PrintFigure(const std::string& name, double value, const std::string& unit,
+                        const std::string& target) {
+  std::printf("figure: %s = %.3g %s (target <= %s)\n", name.c_str(), value, unit.c_str(),
+              target.c_str());
+}
+
+}  // namespace keyhole::bench
