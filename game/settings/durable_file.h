@@ -1,0 +1,49 @@
+// Durable replacement of a small file: a crash, a power cut or a full disk leaves either the old
+// file or the new one, never a torn or empty one.
+//
+// The bytes go to "<name>.tmp" in the same folder, which is written, synced and closed, then
+// renamed over the file; finally the folder is synced so that the rename itself is on disk.
+// On an error before the rename the temporary file is removed and the old file stays as it was.
+//
+// FileSystemCalls is the seam for tests (a write that fails as on a full disk) and for
+// measuring (calls that skip the syncs). The default forwards to the system.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace keyhole {
+
+// A settings file that could not be written; code() holds the system's error number.
+class SettingsWriteError : public std::system_error {
+ public:
+  using std::system_error::system_error;
+};
+
+class FileSystemCalls {
+ public:
+  virtual ~FileSystemCalls() = default;
+  virtual int Open(const char* path, int flags, mode_t mode);
+  virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual int Fsync(int fd);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
+
+  // The calls that reach the system.
+  static FileSystemCalls& System();
+};
+
+// Replaces `file` with `bytes` as described above. Throws SettingsWriteError.
+void ReplaceFileDurably(const std::filesystem::path& file, std::string_view bytes,
+                        FileSystemCalls& calls = FileSystemCalls::System());
+
+// Creates `folder` (and its parents) if needed, syncing each new folder's parent so the new
+// entries survive a crash. Throws SettingsWriteError.
+void CreateFolderDurably(const std::filesystem::path& folder,
+                         FileSystemCalls& calls = FileSystemCalls::System());
+
+}  // namespace keyhole

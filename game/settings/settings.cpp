@@ -1,0 +1,182 @@
+#include "game/settings/settings.h"
+
+#include <fmt/format.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/plugin.h"
+#include "engine/resources.h"
+
+namespace keyhole {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Record files are a few hundred bytes; anything near this is not one of ours.
+constexpr size_t kMaxRecordBytes = engine::Resources::kMaxTextBytes;
+
+}  // namespace
+
+SettingsDataNotFound::SettingsDataNotFound(std::string_view typeName)
+    : std::out_of_range(fmt::format("For type {} data not found", typeName)) {}
+
+Settings::Settings(std::string defaultSettingsDirectory, fs::path currentSettingsDirectory,
+                   FileNameMap keyNoneFileName, DefaultLoader loadDefault)
+    : defaultSettingsDirectory_(std::move(defaultSettingsDirectory)),
+      currentSettingsDirectory_(std::move(currentSettingsDirectory)),
+      keyNoneFileName_(std::move(keyNoneFileName)),
+      loadDefault_(std::move(loadDefault)) {}
+
+void Settings::SetFileSystemCalls(FileSystemCalls* calls) {
+  calls_ = calls ? calls : &FileSystemCalls::System();
+}
+
+std::string Settings::FileName(std::string_view fullTypeName) const {
+  auto known = keyNoneFileName_.find(fullTypeName);
+  std::string base = known != keyNoneFileName_.end() ? known->second : std::string(fullTypeName);
+  return base + ".xml";
+}
+
+fs::path Settings::WorkingFile(std::string_view fullTypeName) const {
+  return currentSettingsDirectory_ / FileName(fullTypeName);
+}
+
+std::shared_ptr<SettingsRecord> Settings::GetRecord(std::type_index type,
+                                                    std::string_view fullTypeName,
+                                                    const Factory& create) {
+  if (auto cached = noneKeyDictionary_.find(type); cached != noneKeyDictionary_.end()) {
+    return cached->second;
+  }
+  auto loaded = Load(fullTypeName, create);
+  if (!loaded) throw SettingsDataNotFound(ShortTypeName(fullTypeName));
+  noneKeyDictionary_[type] = loaded;
+  return loaded;
+}
+
+std::shared_ptr<SettingsRecord> Settings::Load(std::string_view fullTypeName,
+                                               const Factory& create) {
+  fs::path working = WorkingFile(fullTypeName);
+  std::error_code error;
+  if (!fs::exists(working, error) && !SeedFromDefault(working)) return nullptr;
+
+  try {
+    auto text = engine::ReadFileBounded(working, kMaxRecordBytes);
+    if (!text) throw SettingsFormatError("cannot read " + working.string());
+    auto record = create();
+    ParseRecord(*record, *text);
+    return record;
+  } catch (const std::exception& failure) {
+    // The broken file stays as it is: it may be the player's only copy of their progress.
+    engine::log::Exception(SettingsFormatError(working.string() + ": " + failure.what()));
+    return nullptr;
+  }
+}
+
+bool Settings::SeedFromDefault(const fs::path& working) {
+  std::string baseName = working.stem().string();
+  std::optional<std::string> text =
+      loadDefault_ ? loadDefault_(defaultSettingsDirectory_ + "/" + baseName) : std::nullopt;
+  if (!text) return false;
+  if (!std::string_view(*text).starts_with(kByteOrderMark)) {
+    text->insert(0, kByteOrderMark);
+  }
+  try {
+    CreateFolderDurably(currentSettingsDirectory_, *calls_);
+    // Seeded atomically too: a torn seed would be a broken working copy, which is never
+    // replaced by the default again.
+    ReplaceFileDurably(working, *text, *calls_);
+  } catch (const SettingsWriteError&) {
+    return false;
+  }
+  return true;
+}
+
+void Settings::Set(std::shared_ptr<SettingsRecord> data) {
+  if (!data) throw std::invalid_argument("Settings::Set of no record");
+  const SettingsRecord& record = *data;
+  std::type_index type = typeid(record);
+  std::string fullTypeName(record.FullTypeName());
+  noneKeyDictionary_[type] = data;
+
+  std::string bytes = SerializeRecord(record);
+  CreateFolderDurably(currentSettingsDirectory_, *calls_);
+  ReplaceFileDurably(WorkingFile(fullTypeName), bytes, *calls_);
+}
+
+// The facades ---------------------------------------------------------------------------------
+
+namespace {
+
+struct BoundStore {
+  std::optional<Settings> settings;
+  fs::path boundTo;
+};
+
+BoundStore& ApplicationStore() {
+  static BoundStore store;
+  return store;
+}
+
+BoundStore& UserStore() {
+  static BoundStore store;
+  return store;
+}
+
+std::optional<std::string> LoadShippedDefault(const std::string& path) {
+  return engine::resources().LoadText(path);
+}
+
+// The store of one facade, built on first use for the running engine's data directory.
+Settings& Bind(BoundStore& store, const char* folder, const Settings::FileNameMap& fileNames) {
+  const fs::path& dataPath = engine::app().persistentDataPath();
+  if (!store.settings || store.boundTo != dataPath) {
+    store.settings.emplace(folder, dataPath / folder, fileNames, LoadShippedDefault);
+    store.boundTo = dataPath;
+  }
+  return *store.settings;
+}
+
+}  // namespace
+
+Settings& ApplicationSettings::Store() {
+  static const Settings::FileNameMap kFileNames{
+      {"keyhole.AppSettings", "AppSettings"},
+      {"keyhole.RateMeSettings", "RateMeSettings"},
+      {"keyhole.CustomPromotionSettings", "CustomPromotionSettings"},
+      {"keyhole.WalkthroughLinks", "WalkthroughLinks"},
+      {"keyhole.FontConfig", "FontConfig"},
+      {"keyhole.BuildDate", "BuildDate"},
+  };
+  return Bind(ApplicationStore(), "ApplicationSettings", kFileNames);
+}
+
+Settings& UserSettings::Store() {
+  static const Settings::FileNameMap kFileNames{
+      {"keyhole.GamePacks", "PackConfig"},
+      {"keyhole.UserPrefs", "UserPrefs"},
+      {"keyhole.UserData", "UserData"},
+      {"keyhole.ItemSettings", "CollectedItems"},
+  };
+  return Bind(UserStore(), "UserSettings", kFileNames);
+}
+
+void ResetSettingsStores() {
+  ApplicationStore().settings.reset();
+  UserStore().settings.reset();
+}
+
+namespace {
+
+// Every engine starts with empty stores, bound to its own data directory.
+const bool kPluginRegistered = engine::RegisterPlugin({
+    .name = "game.settings",
+    .order = 0,
+    .install = [](engine::Engine&) { ResetSettingsStores(); },
+    .uninstall = [](engine::Engine&) { ResetSettingsStores(); },
+});
+
+}  // namespace
+
+}  // namespace keyhole
