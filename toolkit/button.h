@@ -1,0 +1,54 @@
+// UIButton: a tappable node whose click runs the operations bound to it in content (target node
+// plus operation name, see toolkit/operations.h), and whose sprite shows its state.
+//
+// The button's node needs a collider to be hit (AddWidgetCollider fits one). The sprite it
+// swaps is the UISprite on tweenTarget (its own node when unset): normalSprite while idle,
+// pressedSprite while held (when set), disabledSprite while disabled (when set).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/event.h"
+#include "toolkit/operations.h"
+#include "toolkit/touch_events.h"
+
+namespace keyhole::toolkit {
+
+class UISprite;
+
+class UIButton final : public engine::Component, public UIEventHandler {
+ public:
+  std::vector<EventDelegate> onClick;
+  engine::Ref<engine::Node> tweenTarget;
+  std::string normalSprite;
+  std::string pressedSprite;
+  std::string disabledSprite;
+  // Raised on every click after the bound operations ran (for code that listens).
+  engine::Event<UIButton*> clicked;
+
+  // The button being clicked while its operations run; nullptr otherwise.
+  static inline UIButton* current = nullptr;
+
+  // Enabled, and its collider (if any) enabled too.
+  bool isEnabled() const;
+  void SetEnabledState(bool enabled);
+  // Sets the idle sprite and shows it when the button is idle.
+  void SetNormalSprite(const std::string& name);
+  // Binds one more operation to the click.
+  void AddOnClick(engine::Node* target, const std::string& operation);
+
+  void Start() override;
+  void OnEnable() override { ShowState(); }
+  void OnDisable() override { ShowState(); }
+  void OnPress(bool pressed) override;
+  void OnClick() override;
+  const char* TypeName() const override { return "UIButton"; }
+
+ private:
+  UISprite* TargetSprite() const;
+  void ShowState();
+  bool pressed_ = false;
+};
+
+}  // namespace keyhole::toolkit

@@ -1,0 +1,284 @@
+#include "toolkit/event_camera.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "toolkit/panel.h"
+#include "toolkit/widget.h"
+
+namespace keyhole::toolkit {
+
+engine::Camera* UICamera::cachedCamera() const {
+  return node().GetComponent<engine::Camera>();
+}
+
+uint32_t UICamera::usualMask() const {
+  const engine::Camera* camera = cachedCamera();
+  return (camera ? camera->cullingMask : 0u) & eventReceiverMask;
+}
+
+void UICamera::OnEnable() {
+  cameras_.push_back(this);
+}
+
+void UICamera::OnDisable() {
+  std::erase(cameras_, this);
+}
+
+void UICamera::JudgeClickByDistance() {
+  if (currentTouch && currentTouch->clickNotification != ClickNotification::None) {
+    currentTouch->clickNotification = ClickNotification::BasedOnDelta;
+  }
+}
+
+std::vector<UICamera*> UICamera::EventCameras() {
+  std::vector<UICamera*> out;
+  for (UICamera* c : cameras_) {
+    engine::Camera* camera = c->cachedCamera();
+    if (camera && camera->isActiveAndEnabled()) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](UICamera* a, UICamera* b) {
+    return a->cachedCamera()->depth > b->cachedCamera()->depth;
+  });
+  return out;
+}
+
+UICamera* UICamera::FindCameraForLayer(int layer) {
+  for (UICamera* c : EventCameras()) {
+    if (c->cachedCamera()->cullingMask & (1u << layer)) return c;
+  }
+  return nullptr;
+}
+
+std::optional<glm::vec2> UICamera::ScreenPointOf(const engine::Node& node) {
+  UICamera* camera = FindCameraForLayer(node.layer());
+  if (!camera) return std::nullopt;
+  glm::vec3 world = node.transform().position();
+  if (auto* widget = node.GetComponent<UIWidget>()) {
+    auto corners = widget->worldCorners();
+    world = (corners[0] + corners[2]) * 0.5f;
+  } else if (auto* box = node.GetComponent<engine::BoxCollider>()) {
+    world = node.transform().TransformPoint(box->center());
+  }
+  return glm::vec2(camera->cachedCamera()->WorldToScreenPoint(world));
+}
+
+std::optional<UIHit> UICamera::RaycastCamera(const UICamera& eventCamera, glm::vec2 screen,
+                                             uint32_t layerMask) {
+  engine::Camera* camera = eventCamera.cachedCamera();
+  if (!camera || layerMask == 0) return std::nullopt;
+  engine::Ray ray = camera->ScreenPointToRay(screen);
+  float reach = camera->farClipPlane - camera->nearClipPlane;
+
+  // The widget drawn on top wins: higher sorting order, then higher depth, then the nearest.
+  std::optional<UIHit> best;
+  std::tuple<int, int, float> bestKey{};
+  engine::engine().physics().ForEachHit(ray, reach, layerMask, [&](const engine::RaycastHit& hit) {
+    int order = 0;
+    int depth = 0;
+    if (auto* widget = hit.node->GetComponent<UIWidget>()) {
+      if (!widget->enabled()) return;
+      order = widget->sortingOrder();
+      depth = widget->depth;
+    } else if (auto* panel = hit.node->GetComponentInParent<UIPanel>(true)) {
+      order = panel->sortingOrder;
+    }
+    std::tuple<int, int, float> key{order, depth, -hit.distance};
+    if (!best || key > bestKey) {
+      bestKey = key;
+      best = UIHit{hit.node, camera, hit};
+    }
+  });
+  return best;
+}
+
+std::optional<UIHit> UICamera::Raycast(glm::vec2 screen) {
+  uint32_t tunnelMask = 0;
+  if (IsInverseTouchActive) {
+    int layer = engine::engine().physics().layers().NameToLayer(InverseTouchLayerName);
+    if (layer >= 0) tunnelMask = 1u << layer;
+  }
+  for (UICamera* camera : EventCameras()) {
+    // With the switch on, a camera counts only where a touch tunnel lies under the point.
+    if (IsInverseTouchActive && !RaycastCamera(*camera, screen, tunnelMask)) continue;
+    if (auto hit = RaycastCamera(*camera, screen, camera->usualMask())) return hit;
+  }
+  return std::nullopt;
+}
+
+void NotifyHandlers(engine::Node* node, const std::function<void(UIEventHandler&)>& notify) {
+  if (!node) return;
+  // A snapshot: handlers may add or remove components while they run.
+  std::vector<engine::Ref<engine::Component>> handlers;
+  for (const auto& component : node->components()) {
+    if (dynamic_cast<UIEventHandler*>(component.get())) handlers.emplace_back(component.get());
+  }
+  for (const auto& ref : handlers) {
+    engine::Component* component = ref.get();
+    if (!component) continue;
+    try {
+      notify(*dynamic_cast<UIEventHandler*>(component));
+    } catch (const std::exception& error) {
+      engine::log::Exception(error);
+    }
+  }
+}
+
+void UICamera::BeginNotification(MouseOrTouch* touch, engine::Camera* camera) {
+  currentTouch = touch;
+  currentTouchID = touch ? touch->touchId : -1;
+  if (touch) lastTouchPosition = touch->position;
+  currentCamera = camera;
+}
+
+namespace {
+
+engine::Camera* FirstEventCamera() {
+  auto cameras = UICamera::EventCameras();
+  return cameras.empty() ? nullptr : cameras.front()->cachedCamera();
+}
+
+// Hit-tests a touch's position and records what is under it.
+void Locate(MouseOrTouch& touch) {
+  auto hit = UICamera::Raycast(touch.position);
+  touch.current = hit ? hit->node : nullptr;
+  if (hit)
+    UICamera::lastHit = hit->hit;
+  else
+    UICamera::lastHit = {};
+  UICamera::currentCamera = hit ? hit->camera : FirstEventCamera();
+}
+
+}  // namespace
+
+void UICamera::Press(MouseOrTouch& touch) {
+  BeginNotification(&touch, nullptr);
+  Locate(touch);
+  touch.pressed = touch.current;
+  touch.pressedCamera = currentCamera;
+  touch.pressPosition = touch.position;
+  touch.totalDelta = touch.delta = glm::vec2(0.0f);
+  touch.dragStarted = false;
+  touch.clickNotification = ClickNotification::Always;
+  NotifyHandlers(touch.pressed.get(), [](UIEventHandler& h) { h.OnPress(true); });
+}
+
+void UICamera::Move(MouseOrTouch& touch, glm::vec2 position) {
+  touch.delta = position - touch.position;
+  if (touch.delta == glm::vec2(0.0f)) return;
+  touch.position = position;
+  touch.totalDelta += touch.delta;
+  BeginNotification(&touch, nullptr);
+  Locate(touch);
+  engine::Node* pressed = touch.pressed.get();
+  if (!pressed) return;
+  currentCamera = touch.pressedCamera.get();
+  float moved = glm::length(touch.totalDelta);
+  if (!touch.dragStarted && moved > dragThreshold) {
+    touch.dragStarted = true;
+    NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnDragStart(); });
+  }
+  if (touch.dragStarted) {
+    glm::vec2 delta = touch.delta;
+    NotifyHandlers(pressed, [delta](UIEventHandler& h) { h.OnDrag(delta); });
+    if (touch.clickNotification == ClickNotification::BasedOnDelta &&
+        glm::length(touch.totalDelta) > clickThreshold) {
+      touch.clickNotification = ClickNotification::None;
+    }
+  }
+}
+
+void UICamera::Release(MouseOrTouch& touch) {
+  BeginNotification(&touch, nullptr);
+  Locate(touch);
+  engine::Node* pressed = touch.pressed.get();
+  if (!pressed) return;
+  currentCamera = touch.pressedCamera.get();
+  if (touch.dragStarted) NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnDragEnd(); });
+  NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnPress(false); });
+
+  bool tap = false;
+  switch (touch.clickNotification) {
+    case ClickNotification::None:
+      break;
+    case ClickNotification::Always:
+      tap = !touch.dragStarted;
+      break;
+    case ClickNotification::BasedOnDelta:
+      tap = glm::length(touch.totalDelta) <= clickThreshold;
+      break;
+  }
+  if (tap && touch.current.get() == pressed) {
+    NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnClick(); });
+  }
+}
+
+void UICamera::Scroll(float delta) {
+  MouseOrTouch pointer;
+  if (const MouseOrTouch* down = GetTouch(0)) pointer = *down;
+  pointer.touchId = 0;
+  pointer.position = engine::input().mousePosition();
+  BeginNotification(&pointer, nullptr);
+  Locate(pointer);
+  NotifyHandlers(pointer.current.get(), [delta](UIEventHandler& h) { h.OnScroll(delta); });
+  BeginNotification(nullptr, currentCamera);
+}
+
+const MouseOrTouch* UICamera::GetTouch(int touchId) {
+  auto it = touches_.find(touchId);
+  return it == touches_.end() ? nullptr : &it->second;
+}
+
+void UICamera::ResetTouches() {
+  touches_.clear();
+  currentTouch = nullptr;
+  currentTouchID = -1;
+  currentCamera = nullptr;
+  lastHit = {};
+}
+
+void UICamera::ProcessInput() {
+  const auto& touches = engine::input().touches();
+  // Touches the engine no longer reports (lost without an end) end here.
+  for (auto it = touches_.begin(); it != touches_.end();) {
+    bool present = std::any_of(touches.begin(), touches.end(),
+                               [&](const engine::Touch& t) { return t.fingerId == it->first; });
+    if (present) {
+      ++it;
+      continue;
+    }
+    Release(it->second);
+    it = touches_.erase(it);
+  }
+
+  for (const engine::Touch& t : touches) {
+    auto found = touches_.find(t.fingerId);
+    if (t.phase == engine::TouchPhase::Began && found != touches_.end()) {
+      Release(found->second);  // a touch that went down again without ending first
+      touches_.erase(found);
+      found = touches_.end();
+    }
+    if (found == touches_.end()) {
+      // A touch that began (or began and ended within one frame) starts where it went down.
+      MouseOrTouch fresh;
+      fresh.touchId = t.fingerId;
+      fresh.position = t.position - t.deltaPosition;
+      found = touches_.emplace(t.fingerId, fresh).first;
+      Press(found->second);
+    }
+    MouseOrTouch& touch = found->second;
+    Move(touch, t.position);
+    if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
+      Release(touch);
+      touches_.erase(t.fingerId);
+    }
+  }
+
+  float scroll = engine::input().scrollDelta();
+  if (scroll != 0.0f) Scroll(scroll);
+  currentTouch = nullptr;
+}
+
+}  // namespace keyhole::toolkit

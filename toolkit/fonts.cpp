@@ -1,0 +1,64 @@
+#include "toolkit/fonts.h"
+
+#include <map>
+#include <set>
+
+#include "engine/engine.h"
+#include "engine/image.h"
+#include "engine/log.h"
+
+#ifndef KEYHOLE_BUNDLED_FONT_DIR
+#define KEYHOLE_BUNDLED_FONT_DIR "content/Resources/Fonts"
+#endif
+
+namespace keyhole::toolkit {
+namespace fs = std::filesystem;
+namespace {
+
+std::map<std::pair<std::string, int>, std::shared_ptr<engine::Font>>& Cache() {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<engine::Font>> cache;
+  return cache;
+}
+
+std::optional<fs::path> FindFontFile(const std::string& name) {
+  // Names come from content: keep them to plain file names.
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.starts_with(".")) {
+    return std::nullopt;
+  }
+  std::error_code error;
+  for (const fs::path& folder :
+       {engine::resources().resourcesFolder() / "Fonts", BundledFontFolder()}) {
+    for (const char* ext : {".ttf", ".otf"}) {
+      fs::path file = folder / (name + ext);
+      if (fs::is_regular_file(file, error)) return file;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path BundledFontFolder() {
+  return KEYHOLE_BUNDLED_FONT_DIR;
+}
+
+std::shared_ptr<engine::Font> GetFont(const std::string& name, int pixelSize) {
+  auto key = std::make_pair(name, pixelSize);
+  auto& cache = Cache();
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::shared_ptr<engine::Font> font;
+  if (auto file = FindFontFile(name)) {
+    font = engine::Font::Open(*file, pixelSize);
+  } else {
+    static std::set<std::string> reported;
+    if (reported.insert(name).second) engine::log::Warning("Font '{}' not found", name);
+  }
+  cache.emplace(key, font);
+  return font;
+}
+
+void ClearFontCache() {
+  Cache().clear();
+}
+
+}  // namespace keyhole::toolkit

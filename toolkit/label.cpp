@@ -1,0 +1,133 @@
+#include "toolkit/label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera.h"
+#include "toolkit/fonts.h"
+
+namespace keyhole::toolkit {
+namespace {
+
+// Splits at '\n' and wraps words so that no line is wider than maxWidth (0: no wrapping).
+std::vector<std::string> WrapText(const engine::Font& font, const std::string& text, int maxWidth) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    std::string paragraph = text.substr(start, end == std::string::npos ? end : end - start);
+    if (maxWidth <= 0 || font.Measure(paragraph).x <= maxWidth) {
+      out.push_back(paragraph);
+    } else {
+      std::string line;
+      size_t pos = 0;
+      while (pos < paragraph.size()) {
+        size_t space = paragraph.find(' ', pos);
+        std::string word = paragraph.substr(pos, space == std::string::npos ? space : space - pos);
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && font.Measure(candidate).x > maxWidth) {
+          out.push_back(line);
+          line = word;
+        } else {
+          line = candidate;
+        }
+        if (space == std::string::npos) break;
+        pos = space + 1;
+      }
+      out.push_back(line);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+const UILabel::Layout& UILabel::Arrange() const {
+  const std::string& font = fontName.empty() ? std::string(kDefaultFontName) : fontName;
+  int wrap = overflowMethod == Overflow::ResizeFreely ? 0 : width();
+  int size = std::max(1, fontSize);
+  if (layout_.text == text && layout_.font == font && layout_.fontSize == size &&
+      layout_.wrapWidth == wrap && !layout_.lines.empty()) {
+    return layout_;
+  }
+  layout_ = {text, font, size, wrap, {}, {}, static_cast<float>(size)};
+  if (auto f = GetFont(font, size)) {
+    layout_.lines = WrapText(*f, text, wrap);
+    for (const auto& line : layout_.lines)
+      layout_.widths.push_back(static_cast<float>(f->Measure(line).x));
+    layout_.lineHeight = static_cast<float>(f->lineHeight());
+  } else {
+    layout_.lines = {text};
+    layout_.widths = {0.0f};
+  }
+  return layout_;
+}
+
+std::vector<std::string> UILabel::lines() const {
+  return Arrange().lines;
+}
+
+glm::vec2 UILabel::printedSize() const {
+  const Layout& l = Arrange();
+  float w = l.widths.empty() ? 0.0f : *std::max_element(l.widths.begin(), l.widths.end());
+  return {w, l.lineHeight * static_cast<float>(l.lines.size())};
+}
+
+void UILabel::MakePixelPerfect() {
+  glm::vec2 size = printedSize();
+  SetDimensions(static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y)));
+}
+
+void UILabel::ApplyOverflow() {
+  if (overflowMethod == Overflow::ResizeFreely) {
+    MakePixelPerfect();
+  } else if (overflowMethod == Overflow::ResizeHeight) {
+    SetHeight(static_cast<int>(std::ceil(printedSize().y)));
+  }
+}
+
+void UILabel::OnDraw(const UIDrawContext& context) {
+  if (text.empty()) return;
+  ApplyOverflow();
+  const Layout& layout = Arrange();
+
+  // Render at the on-screen pixel size so the glyphs stay sharp at any interface scale.
+  float unitsPerPixel = context.camera.worldUnitsPerPixel();
+  float scaleY = std::abs(node().transform().lossyScale().y);
+  float pixelsPerUnit = scaleY / std::max(1e-6f, unitsPerPixel);
+  int pixelSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * pixelsPerUnit)));
+  if (rendered_.text != text || rendered_.font != layout.font || rendered_.pixelSize != pixelSize ||
+      rendered_.wrapWidth != layout.wrapWidth) {
+    rendered_ = {text, layout.font, pixelSize, layout.wrapWidth, {}};
+    if (auto font = GetFont(layout.font, pixelSize)) {
+      for (const auto& line : layout.lines)
+        rendered_.lines.push_back(font->Render(line));
+    }
+  }
+
+  UIRect rect = localRect();
+  glm::vec2 p = PivotOffset(pivot);
+  float blockHeight = layout.lineHeight * static_cast<float>(layout.lines.size());
+  // The block sits at the top, middle or bottom of the rectangle, as the pivot says.
+  float top = rect.max.y - (1.0f - p.y) * (rect.size().y - blockHeight);
+  float align = p.x;
+  if (alignment == Alignment::Left) align = 0.0f;
+  if (alignment == Alignment::Center) align = 0.5f;
+  if (alignment == Alignment::Right) align = 1.0f;
+
+  engine::Color tint = FinalColor(context);
+  for (size_t i = 0; i < rendered_.lines.size() && i < layout.lines.size(); ++i) {
+    const engine::Image& image = rendered_.lines[i];
+    if (image.empty()) continue;
+    glm::vec2 size = glm::vec2(image.width(), image.height()) / pixelsPerUnit;
+    float lineTop = top - layout.lineHeight * static_cast<float>(i);
+    float left = rect.min.x + align * (rect.size().x - size.x);
+    UIRect lineRect{{left, lineTop - size.y}, {left + size.x, lineTop}};
+    ScreenQuad q = ToScreen(context.camera, lineRect);
+    context.canvas.DrawImage(image, {q.origin, q.axisU, q.axisV}, tint);
+  }
+}
+
+}  // namespace keyhole::toolkit

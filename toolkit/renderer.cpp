@@ -1,0 +1,156 @@
+#include "toolkit/renderer.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/plugin.h"
+#include "toolkit/event_camera.h"
+#include "toolkit/fonts.h"
+#include "toolkit/panel.h"
+#include "toolkit/root.h"
+#include "toolkit/widget.h"
+
+#ifndef KEYHOLE_GENERATED_SPRITE_DIR
+#define KEYHOLE_GENERATED_SPRITE_DIR ""
+#endif
+#ifndef KEYHOLE_ART_CONTENT_DIR
+#define KEYHOLE_ART_CONTENT_DIR ""
+#endif
+
+namespace keyhole::toolkit {
+namespace fs = std::filesystem;
+namespace {
+
+struct DrawItem {
+  UIWidget* widget;
+  const UIPanel* panel;
+  int sortingOrder;
+  int depth;
+  size_t sequence;
+};
+
+// Depth-first over active nodes, remembering the nearest enabled panel; the widgets of a
+// disabled panel are left out.
+void Gather(const engine::Node& node, const UIPanel* panel, bool panelOn,
+            std::vector<DrawItem>& out) {
+  if (!node.activeInHierarchy()) return;
+  if (auto* own = node.GetComponent<UIPanel>()) {
+    panel = own;
+    panelOn = own->enabled();
+  }
+  if (panelOn) {
+    for (UIWidget* w : node.GetComponents<UIWidget>()) {
+      if (w->enabled()) {
+        out.push_back({w, panel, panel ? panel->sortingOrder : 0, w->depth, out.size()});
+      }
+    }
+  }
+  for (const auto& child : node.children())
+    Gather(*child, panel, panelOn, out);
+}
+
+std::vector<DrawItem> GatherAll() {
+  std::vector<DrawItem> items;
+  for (engine::Scene* scene : engine::scenes().loadedScenes()) {
+    for (const auto& root : scene->roots())
+      Gather(*root, nullptr, true, items);
+  }
+  return items;
+}
+
+void SortForDrawing(std::vector<DrawItem>& items) {
+  std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    if (a.depth != b.depth) return a.depth < b.depth;
+    return a.sequence < b.sequence;
+  });
+}
+
+bool SeenBy(const engine::Camera& camera, const UIWidget& widget) {
+  return (camera.cullingMask & (1u << widget.node().layer())) != 0;
+}
+
+float PanelAlpha(const UIPanel* panel) {
+  return panel ? panel->alpha : 1.0f;
+}
+
+}  // namespace
+
+std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera) {
+  std::vector<DrawItem> items = GatherAll();
+  SortForDrawing(items);
+  std::vector<UIWidget*> out;
+  for (const DrawItem& item : items) {
+    if (SeenBy(camera, *item.widget) && item.widget->color.a * PanelAlpha(item.panel) > 0.001f) {
+      out.push_back(item.widget);
+    }
+  }
+  return out;
+}
+
+void DrawWidgets(engine::Canvas& canvas) {
+  std::vector<DrawItem> items = GatherAll();
+  if (items.empty()) return;
+  // Parents come before children in the walk, so chained anchors settle in one pass.
+  for (const DrawItem& item : items) {
+    if (item.widget->isAnchored()) item.widget->UpdateAnchors();
+  }
+  SortForDrawing(items);
+  for (engine::Camera* camera : engine::Camera::allCameras()) {
+    for (const DrawItem& item : items) {
+      UIWidget* widget = item.widget;
+      float alpha = PanelAlpha(item.panel);
+      if (!SeenBy(*camera, *widget) || widget->color.a * alpha <= 0.001f) continue;
+      widget->OnDraw(UIDrawContext{canvas, *camera, alpha});
+    }
+  }
+}
+
+fs::path GeneratedSpriteFolder() {
+  return KEYHOLE_GENERATED_SPRITE_DIR;
+}
+
+namespace {
+
+// The demo content's art is converted into the build tree; other content brings its own PNGs.
+void AddGeneratedSprites(engine::Engine& engine) {
+  fs::path generated = GeneratedSpriteFolder();
+  fs::path artContent = KEYHOLE_ART_CONTENT_DIR;
+  std::error_code error;
+  if (generated.empty() || artContent.empty() || !fs::is_directory(generated, error)) return;
+  if (!fs::equivalent(engine.resources().contentRoot(), artContent, error)) return;
+  engine.resources().AddSpriteFolder(generated);
+}
+
+constexpr int kToolkitHookOrder = 100;
+constexpr int kInverseTouchLayer = 9;
+
+[[maybe_unused]] const bool kRegistered =
+    engine::RegisterPlugin({"toolkit", kToolkitHookOrder,
+                            [](engine::Engine& engine) {
+                              UICamera::ResetTouches();
+                              UICamera::IsInverseTouchActive = false;
+                              engine::Layers& layers = engine.physics().layers();
+                              if (layers.NameToLayer(UICamera::InverseTouchLayerName) < 0 &&
+                                  layers.LayerToName(kInverseTouchLayer).empty()) {
+                                layers.SetName(kInverseTouchLayer, UICamera::InverseTouchLayerName);
+                              }
+                              AddGeneratedSprites(engine);
+                              engine.AddInputHook(kToolkitHookOrder, [] {
+                                UIRoot::UpdateAll();
+                                UICamera::ProcessInput();
+                              });
+                              engine.AddRenderHook(kToolkitHookOrder, [](engine::Canvas& canvas) {
+                                UIRoot::UpdateAll();
+                                DrawWidgets(canvas);
+                              });
+                            },
+                            [](engine::Engine&) {
+                              UICamera::ResetTouches();
+                              ClearFontCache();
+                            }});
+
+}  // namespace
+}  // namespace keyhole::toolkit

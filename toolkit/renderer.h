@@ -1,0 +1,32 @@
+// The toolkit's drawing pass and its installation into every Engine.
+//
+// Each frame, after the LateUpdates, the renderer walks the loaded scenes, places anchored
+// widgets, and for every enabled camera (lowest depth first) draws the visible widgets on the
+// layers of its culling mask: by panel sorting order, then widget depth, then hierarchy order.
+// The same canvas is shown in the window (sdl) and written by --screenshot (headless).
+//
+// Installed with the toolkit plugin: before the Starts of each frame the UI roots size their
+// cameras and the touch dispatcher (UICamera) runs.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace keyhole::engine {
+class Canvas;
+class Camera;
+}  // namespace keyhole::engine
+
+namespace keyhole::toolkit {
+
+class UIWidget;
+
+// Visible widgets that `camera` draws, in drawing order.
+std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera);
+// Places anchored widgets, then draws every camera's widgets into the canvas.
+void DrawWidgets(engine::Canvas& canvas);
+
+// The folder of the demo art converted to PNG at build time (empty when not built).
+std::filesystem::path GeneratedSpriteFolder();
+
+}  // namespace keyhole::toolkit

@@ -1,0 +1,56 @@
+// UIRoot: scales the interface so that its design height fills the screen.
+//
+// One world unit is one virtual UI pixel. The root sets the orthographic size of the cameras
+// beneath it so that activeHeight() units span the screen height:
+//   FixedSize           activeHeight = manualHeight (the design height), whatever the screen
+//   PixelPerfect        activeHeight = the screen height clamped to [minimumHeight, maximumHeight]
+//   FixedSizeOnMobiles  as FixedSize (the game is built for phones and tablets)
+// The root applies this every frame before touches are dispatched and widgets drawn, and at
+// once through UpdateScale().
+#pragma once
+
+#include <vector>
+
+#include "engine/component.h"
+
+namespace keyhole::engine {
+class Camera;
+}
+
+namespace keyhole::toolkit {
+
+class UIRoot final : public engine::Component {
+ public:
+  enum class Scaling { PixelPerfect, FixedSize, FixedSizeOnMobiles };
+
+  Scaling scalingStyle = Scaling::FixedSize;
+  int manualHeight = 720;
+  int minimumHeight = 320;
+  int maximumHeight = 1536;
+
+  // The height of the screen in UI units.
+  int activeHeight() const;
+  // The width of the screen in UI units.
+  float activeWidth() const;
+  // UI units per screen pixel.
+  float pixelSizeAdjustment() const;
+
+  // Sizes the cameras beneath the root now.
+  void UpdateScale();
+  // The first camera beneath the root (the one anchors to the root measure the screen with).
+  engine::Camera* camera() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override { UpdateScale(); }
+  const char* TypeName() const override { return "UIRoot"; }
+
+  // Enabled roots, in the order they were enabled.
+  static const std::vector<UIRoot*>& list() { return roots_; }
+  static void UpdateAll();
+
+ private:
+  static inline std::vector<UIRoot*> roots_;
+};
+
+}  // namespace keyhole::toolkit

@@ -1,0 +1,118 @@
+#include "toolkit/showcase/showcase.h"
+
+#include <fmt/format.h>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/plugin.h"
+#include "toolkit/button.h"
+#include "toolkit/collider_fit.h"
+#include "toolkit/event_camera.h"
+#include "toolkit/label.h"
+#include "toolkit/panel.h"
+#include "toolkit/root.h"
+#include "toolkit/sprite.h"
+
+namespace keyhole::toolkit {
+namespace {
+
+using engine::Color;
+using engine::Node;
+
+Node* Child(Node& parent, const std::string& name, glm::vec2 position) {
+  Node* node = parent.CreateChild(name);
+  node->SetLayer(engine::Layers::kUI);
+  node->transform().SetLocalPosition({position, 0.0f});
+  return node;
+}
+
+UISprite* AddSprite(Node& node, const std::string& sprite, int width, int height, int depth,
+                    Color color = Color::White()) {
+  auto* s = node.AddComponent<UISprite>();
+  s->spriteName = sprite;
+  s->SetDimensions(width, height);
+  s->depth = depth;
+  s->color = color;
+  return s;
+}
+
+UILabel* AddLabel(Node& node, const std::string& text, int fontSize, int depth) {
+  auto* label = node.AddComponent<UILabel>();
+  label->text = text;
+  label->fontSize = fontSize;
+  label->depth = depth;
+  label->overflowMethod = UILabel::Overflow::ResizeFreely;
+  return label;
+}
+
+}  // namespace
+
+void ShowcaseController::OnTapButtonClick() {
+  ++taps;
+  if (UILabel* label = status.get()) {
+    label->text = fmt::format("Tapped {} time{}", taps, taps == 1 ? "" : "s");
+  }
+}
+
+void BuildShowcase(engine::Scene& scene) {
+  Node* root = scene.CreateNode("UI Root");
+  root->SetLayer(engine::Layers::kUI);
+  auto* uiRoot = root->AddComponent<UIRoot>();
+  uiRoot->scalingStyle = UIRoot::Scaling::FixedSize;
+  uiRoot->manualHeight = 720;
+
+  Node* cameraNode = Child(*root, "Camera", {0, 0});
+  auto* camera = cameraNode->AddComponent<engine::Camera>();
+  camera->cullingMask = 1u << engine::Layers::kUI;
+  cameraNode->AddComponent<UICamera>();
+
+  // The back panel: a backdrop that covers the screen, a title, art and a red card.
+  Node* back = Child(*cameraNode, "BackPanel", {0, 0});
+  back->AddComponent<UIPanel>()->sortingOrder = 0;
+  AddSprite(*Child(*back, "Backdrop", {0, 0}), "white", 100, 100, 0, Color::FromBytes(20, 30, 60))
+      ->SetAnchor(root);
+  AddLabel(*Child(*back, "Title", {0, 290}), "Keyhole toolkit", 48, 5);
+  AddSprite(*Child(*back, "Keyhole", {-440, 100}), "keyhole", 128, 128, 1);
+  AddSprite(*Child(*back, "Key", {-440, -100}), "key", 128, 128, 1);
+  // Drawn under the green card although its depth is higher: its panel sorts lower.
+  AddSprite(*Child(*back, "RedCard", {60, 60}), "white", 200, 200, 10,
+            Color::FromBytes(200, 40, 40));
+
+  // The front panel, drawn over the back one: a frame, a green card and the button.
+  Node* front = Child(*cameraNode, "FrontPanel", {0, 0});
+  front->AddComponent<UIPanel>()->sortingOrder = 1;
+  AddSprite(*Child(*front, "Frame", {400, 40}), "panel_frame", 260, 260, 0);
+  AddSprite(*Child(*front, "GreenCard", {160, 0}), "white", 200, 200, 0,
+            Color::FromBytes(40, 180, 80));
+
+  Node* controllerNode = Child(*root, "Controller", {0, 0});
+  auto* controller = controllerNode->AddComponent<ShowcaseController>();
+
+  Node* buttonNode = Child(*front, "Button", {0, -200});
+  AddSprite(*buttonNode, "button_normal", 240, 80, 1);
+  AddWidgetCollider(*buttonNode);
+  auto* button = buttonNode->AddComponent<UIButton>();
+  button->normalSprite = "button_normal";
+  button->pressedSprite = "button_pressed";
+  button->AddOnClick(controllerNode, "OnTapButtonClick");
+  AddLabel(*Child(*buttonNode, "ButtonLabel", {0, 0}), "Tap me", 32, 2);
+
+  UILabel* status = AddLabel(*Child(*front, "Status", {0, -290}), "Not tapped yet", 28, 2);
+  controller->status = status;
+}
+
+namespace {
+
+[[maybe_unused]] const bool kOperations = RegisterOperation<ShowcaseController>(
+    "OnTapButtonClick", &ShowcaseController::OnTapButtonClick);
+
+void InstallShowcase(engine::Engine& engine) {
+  engine.scenes().RegisterBuilder(kShowcaseScene, BuildShowcase);
+}
+
+[[maybe_unused]] const bool kPlugin =
+    engine::RegisterPlugin({"toolkit.showcase", 110, InstallShowcase, nullptr});
+
+}  // namespace
+}  // namespace keyhole::toolkit

@@ -1,0 +1,208 @@
+#include "toolkit/widget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "toolkit/panel.h"
+#include "toolkit/root.h"
+
+namespace keyhole::toolkit {
+
+glm::vec2 PivotOffset(Pivot pivot) {
+  switch (pivot) {
+    case Pivot::TopLeft:
+      return {0.0f, 1.0f};
+    case Pivot::Top:
+      return {0.5f, 1.0f};
+    case Pivot::TopRight:
+      return {1.0f, 1.0f};
+    case Pivot::Left:
+      return {0.0f, 0.5f};
+    case Pivot::Center:
+      return {0.5f, 0.5f};
+    case Pivot::Right:
+      return {1.0f, 0.5f};
+    case Pivot::BottomLeft:
+      return {0.0f, 0.0f};
+    case Pivot::Bottom:
+      return {0.5f, 0.0f};
+    case Pivot::BottomRight:
+      return {1.0f, 0.0f};
+  }
+  return {0.5f, 0.5f};
+}
+
+namespace {
+
+constexpr int kMinSide = 2;
+
+int RoundSide(float value) {
+  return std::max(kMinSide, static_cast<int>(std::lround(value)));
+}
+
+}  // namespace
+
+void UIWidget::SetWidth(int width) {
+  SetDimensions(width, height_);
+}
+
+void UIWidget::SetHeight(int height) {
+  SetDimensions(width_, height);
+}
+
+void UIWidget::SetDimensions(int width, int height) {
+  float ratio = aspectRatio > 0.0f ? aspectRatio : 1.0f;
+  switch (keepAspectRatio) {
+    case AspectRatioSource::Free:
+      width_ = std::max(kMinSide, width);
+      height_ = std::max(kMinSide, height);
+      break;
+    case AspectRatioSource::BasedOnWidth:
+      width_ = std::max(kMinSide, width);
+      height_ = RoundSide(static_cast<float>(width_) / ratio);
+      break;
+    case AspectRatioSource::BasedOnHeight:
+      height_ = std::max(kMinSide, height);
+      width_ = RoundSide(static_cast<float>(height_) * ratio);
+      break;
+  }
+}
+
+bool UIWidget::isVisible() const {
+  if (!enabled() || !node().activeInHierarchy()) return false;
+  UIPanel* owner = panel();
+  float panelAlpha = owner ? owner->alpha : 1.0f;
+  return color.a * panelAlpha > 0.001f;
+}
+
+UIRect UIWidget::localRect() const {
+  glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
+  glm::vec2 min = -PivotOffset(pivot) * size;
+  return {min, min + size};
+}
+
+std::array<glm::vec3, 4> UIWidget::worldCorners() const {
+  UIRect r = localRect();
+  const engine::Transform& t = node().transform();
+  return {t.TransformPoint({r.min.x, r.min.y, 0.0f}), t.TransformPoint({r.min.x, r.max.y, 0.0f}),
+          t.TransformPoint({r.max.x, r.max.y, 0.0f}), t.TransformPoint({r.max.x, r.min.y, 0.0f})};
+}
+
+UIPanel* UIWidget::panel() const {
+  return node().GetComponentInParent<UIPanel>(true);
+}
+
+int UIWidget::sortingOrder() const {
+  UIPanel* owner = panel();
+  return owner ? owner->sortingOrder : 0;
+}
+
+bool UIWidget::isAnchored() const {
+  return leftAnchor.isSet() || rightAnchor.isSet() || bottomAnchor.isSet() || topAnchor.isSet();
+}
+
+void UIWidget::SetAnchor(engine::Node* target, int left, int bottom, int right, int top) {
+  leftAnchor.Set(target, 0.0f, left);
+  rightAnchor.Set(target, 1.0f, right);
+  bottomAnchor.Set(target, 0.0f, bottom);
+  topAnchor.Set(target, 1.0f, top);
+  UpdateAnchors();
+}
+
+std::array<glm::vec3, 4> AnchorTargetCorners(const engine::Node& target) {
+  if (auto* widget = target.GetComponent<UIWidget>()) return widget->worldCorners();
+  const engine::Camera* camera = target.GetComponent<engine::Camera>();
+  glm::vec3 at = target.transform().position();
+  if (auto* root = target.GetComponent<UIRoot>()) {
+    camera = root->camera();
+    if (!camera) {
+      glm::vec2 half(root->activeWidth() * 0.5f, root->activeHeight() * 0.5f);
+      return {at + glm::vec3(-half.x, -half.y, 0), at + glm::vec3(-half.x, half.y, 0),
+              at + glm::vec3(half.x, half.y, 0), at + glm::vec3(half.x, -half.y, 0)};
+    }
+  }
+  if (camera) {
+    auto w = static_cast<float>(engine::screenWidth());
+    auto h = static_cast<float>(engine::screenHeight());
+    auto corner = [&](float x, float y) {
+      glm::vec3 p = camera->ScreenToWorldPoint({x, y, 0.0f});
+      p.z = at.z;
+      return p;
+    };
+    return {corner(0, 0), corner(0, h), corner(w, h), corner(w, 0)};
+  }
+  return {at, at, at, at};
+}
+
+void UIWidget::UpdateAnchors() {
+  if (!isAnchored()) return;
+  engine::Node* parent = node().parent();
+  auto toParent = [&](glm::vec3 world) {
+    return parent ? parent->transform().InverseTransformPoint(world) : world;
+  };
+  // The target side's coordinate in the parent's space.
+  auto edge = [&](const AnchorPoint& anchor, int axis) {
+    auto corners = AnchorTargetCorners(*anchor.target.get());
+    glm::vec3 a = toParent(corners[0]);
+    glm::vec3 b = toParent(corners[2]);
+    float lo = std::min(a[axis], b[axis]);
+    float hi = std::max(a[axis], b[axis]);
+    return lo + (hi - lo) * anchor.relative + static_cast<float>(anchor.absolute);
+  };
+
+  engine::Transform& t = transform();
+  glm::vec3 position = t.localPosition();
+  glm::vec3 scale = t.localScale();
+  UIRect r = localRect();
+  float left = position.x + r.min.x * scale.x;
+  float right = position.x + r.max.x * scale.x;
+  float bottom = position.y + r.min.y * scale.y;
+  float top = position.y + r.max.y * scale.y;
+  const float currentWidth = right - left;
+  const float currentHeight = top - bottom;
+
+  bool hasLeft = leftAnchor.target.get() != nullptr;
+  bool hasRight = rightAnchor.target.get() != nullptr;
+  bool hasBottom = bottomAnchor.target.get() != nullptr;
+  bool hasTop = topAnchor.target.get() != nullptr;
+  if (hasLeft) left = edge(leftAnchor, 0);
+  if (hasRight) right = edge(rightAnchor, 0);
+  if (hasBottom) bottom = edge(bottomAnchor, 1);
+  if (hasTop) top = edge(topAnchor, 1);
+  if (hasLeft && !hasRight) right = left + currentWidth;
+  if (hasRight && !hasLeft) left = right - currentWidth;
+  if (hasBottom && !hasTop) top = bottom + currentHeight;
+  if (hasTop && !hasBottom) bottom = top - currentHeight;
+
+  float sx = std::abs(scale.x) > 1e-6f ? scale.x : 1.0f;
+  float sy = std::abs(scale.y) > 1e-6f ? scale.y : 1.0f;
+  SetDimensions(static_cast<int>(std::lround((right - left) / sx)),
+                static_cast<int>(std::lround((top - bottom) / sy)));
+  glm::vec2 p = PivotOffset(pivot);
+  t.SetLocalPosition({left + p.x * (right - left), bottom + p.y * (top - bottom), position.z});
+}
+
+void UIWidget::ResetAndUpdateAnchors() {
+  // Targets are looked up afresh on every update, so there is nothing cached to forget.
+  UpdateAnchors();
+}
+
+UIWidget::ScreenQuad UIWidget::ToScreen(const engine::Camera& camera, const UIRect& local) const {
+  const engine::Transform& t = node().transform();
+  auto screen = [&](float x, float y) {
+    return glm::vec2(camera.WorldToScreenPoint(t.TransformPoint({x, y, 0.0f})));
+  };
+  glm::vec2 bottomLeft = screen(local.min.x, local.min.y);
+  return {bottomLeft, screen(local.max.x, local.min.y) - bottomLeft,
+          screen(local.min.x, local.max.y) - bottomLeft};
+}
+
+engine::Color UIWidget::FinalColor(const UIDrawContext& context) const {
+  engine::Color c = color;
+  c.a *= context.panelAlpha;
+  return c;
+}
+
+}  // namespace keyhole::toolkit

@@ -1,0 +1,138 @@
+// UIWidget: the base of everything the toolkit draws (sprites, labels, textures).
+//
+// A widget is a rectangle of width x height UI units on its node, placed around the node's origin
+// by its pivot, drawn in colour (with alpha) and ordered by depth within its panel (the nearest
+// UIPanel among the node and its ancestors). The component's enabled flag is the widget's
+// visibility: a disabled widget is not drawn and the touch hit test passes over its collider.
+//
+// Anchors: each side (left, right, bottom, top) may follow a target node: the side sits at
+// `relative` of the way across the target's rectangle (0 = its left or bottom edge, 1 = its
+// right or top edge) plus `absolute` UI units. A target's rectangle is its widget's, the visible
+// screen for a UIRoot or camera, else its position. Anchored widgets follow their targets every
+// frame before drawing; UpdateAnchors applies them at once.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <array>
+
+#include "engine/color.h"
+#include "engine/component.h"
+#include "engine/node.h"
+
+namespace keyhole::engine {
+class Canvas;
+class Camera;
+}  // namespace keyhole::engine
+
+namespace keyhole::toolkit {
+
+class UIPanel;
+
+enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+// The pivot as fractions of the rectangle: (0, 0) bottom left, (1, 1) top right.
+glm::vec2 PivotOffset(Pivot pivot);
+
+// Which side follows the other when the widget keeps its aspect ratio.
+enum class AspectRatioSource { Free, BasedOnWidth, BasedOnHeight };
+
+struct AnchorPoint {
+  engine::Ref<engine::Node> target;
+  float relative = 0.0f;
+  int absolute = 0;
+
+  bool isSet() const { return !target.id().IsNone(); }
+  void Set(engine::Node* node, float relativeTo, int offset) {
+    target = node;
+    relative = relativeTo;
+    absolute = offset;
+  }
+};
+
+// A rectangle in some 2D space.
+struct UIRect {
+  glm::vec2 min{0.0f};
+  glm::vec2 max{0.0f};
+  glm::vec2 size() const { return max - min; }
+  glm::vec2 center() const { return (min + max) * 0.5f; }
+};
+
+// What a widget draws into: the canvas and the camera that maps world to screen.
+struct UIDrawContext {
+  engine::Canvas& canvas;
+  const engine::Camera& camera;
+  float panelAlpha = 1.0f;
+};
+
+class UIWidget : public engine::Component {
+ public:
+  engine::Color color = engine::Color::White();
+  Pivot pivot = Pivot::Center;
+  int depth = 0;
+  AspectRatioSource keepAspectRatio = AspectRatioSource::Free;
+  // width / height, used when keepAspectRatio is not Free.
+  float aspectRatio = 1.0f;
+
+  AnchorPoint leftAnchor;
+  AnchorPoint rightAnchor;
+  AnchorPoint bottomAnchor;
+  AnchorPoint topAnchor;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Sizes are at least 2 units; with a kept aspect ratio the other side follows.
+  void SetWidth(int width);
+  void SetHeight(int height);
+  void SetDimensions(int width, int height);
+
+  float alpha() const { return color.a; }
+  void SetAlpha(float alpha) { color.a = alpha; }
+
+  // Visible: enabled, on an active node, with some alpha (its own and its panel's).
+  bool isVisible() const;
+
+  // The rectangle in the node's local space.
+  UIRect localRect() const;
+  // Corners in world space: bottom left, top left, top right, bottom right.
+  std::array<glm::vec3, 4> worldCorners() const;
+
+  // The panel that draws this widget (nearest UIPanel on the node or an ancestor), or nullptr.
+  UIPanel* panel() const;
+  // The panel's sorting order (0 without a panel): the first key of the drawing order.
+  int sortingOrder() const;
+
+  bool isAnchored() const;
+  // Anchors all four sides to the target's edges with the given offsets.
+  void SetAnchor(engine::Node* target, int left = 0, int bottom = 0, int right = 0, int top = 0);
+  // Places the widget by its anchors now.
+  void UpdateAnchors();
+  // Forgets what it knew of its targets (they may have changed), then places the widget.
+  void ResetAndUpdateAnchors();
+
+  // Sets the size to the natural size of the content (sprite image, printed text).
+  virtual void MakePixelPerfect() {}
+  // Draws the widget (called by the toolkit renderer for visible widgets, in drawing order).
+  virtual void OnDraw(const UIDrawContext& /*context*/) {}
+
+  const char* TypeName() const override { return "UIWidget"; }
+
+ protected:
+  // The screen quad of a rectangle in this node's local space.
+  struct ScreenQuad {
+    glm::vec2 origin, axisU, axisV;
+  };
+  ScreenQuad ToScreen(const engine::Camera& camera, const UIRect& local) const;
+  // Final colour: widget colour with the panel's alpha.
+  engine::Color FinalColor(const UIDrawContext& context) const;
+
+ private:
+  int width_ = 100;
+  int height_ = 100;
+};
+
+// The rectangle an anchor target offers, as world corners (bottom left, top left, top right,
+// bottom right); a node without widget, root or camera offers its position.
+std::array<glm::vec3, 4> AnchorTargetCorners(const engine::Node& target);
+
+}  // namespace keyhole::toolkit
