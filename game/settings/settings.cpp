@@ -101,8 +101,15 @@ void Settings::Set(std::shared_ptr<SettingsRecord> data) {
   noneKeyDictionary_[type] = data;
 
   std::string bytes = SerializeRecord(record);
-  CreateFolderDurably(currentSettingsDirectory_, *calls_);
-  ReplaceFileDurably(WorkingFile(fullTypeName), bytes, *calls_);
+  fs::path file = WorkingFile(fullTypeName);
+  try {
+    ReplaceFileDurably(file, bytes, *calls_);
+  } catch (const SettingsWriteError& error) {
+    // The folder is created on the first write only, rather than looked up on every one.
+    if (error.code() != std::errc::no_such_file_or_directory) throw;
+    CreateFolderDurably(currentSettingsDirectory_, *calls_);
+    ReplaceFileDurably(file, bytes, *calls_);
+  }
 }
 
 // The facades ---------------------------------------------------------------------------------
