@@ -179,7 +179,7 @@ namespace {
 // Every engine starts with empty stores, bound to its own data directory.
 const bool kPluginRegistered = engine::RegisterPlugin({
     .name = "game.settings",
-    .order = 0,
+    .order = -1000,  // before any plugin that might read a record
     .install = [](engine::Engine&) { ResetSettingsStores(); },
     .uninstall = [](engine::Engine&) { ResetSettingsStores(); },
 });

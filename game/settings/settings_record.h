@@ -11,8 +11,8 @@
 //
 //   struct UserData : AttributeRecord<UserData> {
 //     int SavedLevelIndex = 0;
-//     static constexpr std::array kFields{Field<UserData>{"savedlevelindex",
-//     &UserData::SavedLevelIndex}};
+//     static constexpr std::array kFields{
+//         Field<UserData>{"savedlevelindex", &UserData::SavedLevelIndex}};
 //   };
 //
 // Records with child elements override ReadXml and WriteXml themselves. ReadXml throws
