@@ -145,6 +145,33 @@ void TypeInfo::Validate(const void* object, std::vector<std::string>& problems) 
     check(object, problems);
 }
 
+bool TypeInfo::HasValidators() const {
+  if (!validators.empty()) return true;
+  for (const Base& base : bases) {
+    const TypeInfo* baseInfo = Registry::Get().Find(base.type);
+    if (baseInfo && baseInfo->HasValidators()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> TypeInfo::AllConflicts() const {
+  std::vector<std::string> out = conflictsWith;
+  for (const Base& base : bases) {
+    if (const TypeInfo* baseInfo = Registry::Get().Find(base.type)) {
+      for (std::string& name : baseInfo->AllConflicts())
+        out.push_back(std::move(name));
+    }
+  }
+  return out;
+}
+
+bool TypeInfo::HasRequiredFields() const {
+  for (const FlatField& flat : AllFields()) {
+    if (flat.field->required) return true;
+  }
+  return false;
+}
+
 Registry& Registry::Get() {
   static Registry registry;
   return registry;
@@ -156,46 +183,41 @@ TypeInfo& Registry::Add(std::string name, TypeCategory category, std::type_index
   info->category = category;
   info->cpp = cpp;
   types_.push_back(std::move(info));
+  const TypeInfo* added = types_.back().get();
+  byName_[added->name] = added;
+  byType_[cpp] = added;
   return *types_.back();
 }
 
 EnumInfo& Registry::AddEnum(std::string name, std::type_index cpp) {
-  auto info = std::make_unique<EnumInfo>();
-  info->name = std::move(name);
-  enums_.emplace_back(cpp, std::move(info));
-  return *enums_.back().second;
+  auto& slot = enums_[cpp];
+  slot = std::make_unique<EnumInfo>();
+  slot->name = std::move(name);
+  return *slot;
 }
 
 void Registry::AddValue(std::type_index cpp, const ValueType* type) {
-  values_.emplace_back(cpp, type);
+  values_[cpp] = type;
 }
 
 const TypeInfo* Registry::Find(std::string_view name) const {
-  for (const auto& info : types_) {
-    if (info->name == name) return info.get();
-  }
-  return nullptr;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 const TypeInfo* Registry::Find(std::type_index cpp) const {
-  for (const auto& info : types_) {
-    if (info->cpp == cpp) return info.get();
-  }
-  return nullptr;
+  auto it = byType_.find(cpp);
+  return it == byType_.end() ? nullptr : it->second;
 }
 
 const EnumInfo* Registry::FindEnum(std::type_index cpp) const {
-  for (const auto& [type, info] : enums_) {
-    if (type == cpp) return info.get();
-  }
-  return nullptr;
+  auto it = enums_.find(cpp);
+  return it == enums_.end() ? nullptr : it->second.get();
 }
 
 const ValueType* Registry::FindValue(std::type_index cpp) const {
-  for (const auto& [type, value] : values_) {
-    if (type == cpp) return value;
-  }
-  return nullptr;
+  auto it = values_.find(cpp);
+  return it == values_.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> Registry::Types() const {
@@ -251,12 +273,13 @@ std::string NearestName(std::string_view name, const std::vector<std::string>& c
       best = candidate;
     }
   }
-  // Close enough to be a typo: a third of the name's length, at least two edits.
-  size_t allowed = std::max<size_t>(2, name.size() / 3);
+  // Close enough to be a typo or a near spelling: half the name's length, at least two edits.
+  size_t allowed = std::max<size_t>(2, name.size() / 2);
   return bestDistance <= allowed ? best : std::string();
 }
 
 const TypeInfo* TypeOf(const Object& object) {
+  if (const TypeInfo* exact = Registry::Get().Find(std::type_index(typeid(object)))) return exact;
   const TypeInfo* best = nullptr;
   for (const TypeInfo* info : Registry::Get().Types()) {
     if (!info->isInstance || !info->isInstance(&object)) continue;

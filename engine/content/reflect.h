@@ -42,6 +42,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -185,10 +186,14 @@ class TypeInfo {
   // All fields, bases first. Computed on first use (after static registration is over).
   const std::vector<FlatField>& AllFields() const;
   const FlatField* FindField(std::string_view fieldName) const;
-  // Names of this type and its registered bases.
+  // Whether this is `other` or derives from it through registered bases.
   bool IsOrDerivesFrom(const TypeInfo& other) const;
   // Problems reported by the type's validators and those of its bases.
   void Validate(const void* object, std::vector<std::string>& problems) const;
+  // Whether this type or a base has validators / declares conflicts / has required fields.
+  bool HasValidators() const;
+  std::vector<std::string> AllConflicts() const;
+  bool HasRequiredFields() const;
 
  private:
   mutable std::vector<FlatField> flat_;
@@ -207,13 +212,16 @@ class Registry {
   const TypeInfo* Find(std::type_index cpp) const;
   const EnumInfo* FindEnum(std::type_index cpp) const;
   const ValueType* FindValue(std::type_index cpp) const;
+  // In registration order.
   std::vector<const TypeInfo*> Types() const;
   std::vector<std::string> TypeNames(TypeCategory category) const;
 
  private:
   std::vector<std::unique_ptr<TypeInfo>> types_;
-  std::vector<std::pair<std::type_index, std::unique_ptr<EnumInfo>>> enums_;
-  std::vector<std::pair<std::type_index, const ValueType*>> values_;
+  std::unordered_map<std::string_view, const TypeInfo*> byName_;
+  std::unordered_map<std::type_index, const TypeInfo*> byType_;
+  std::unordered_map<std::type_index, std::unique_ptr<EnumInfo>> enums_;
+  std::unordered_map<std::type_index, const ValueType*> values_;
 };
 
 // The nearest of `candidates` to `name` (edit distance, case-insensitive first), or empty when
