@@ -39,7 +39,7 @@ void ExpectEverything(engine::Scene& scene) {
   ASSERT_NE(holder, nullptr);
   ASSERT_NE(later, nullptr);
   EXPECT_EQ(holder->tag(), "Player");
-  EXPECT_EQ(holder->layer(), 8);
+  EXPECT_EQ(holder->layer(), 12);
   EXPECT_EQ(holder->transform().localPosition(), glm::vec3(1.5f, -2.0f, 3.0f));
   EXPECT_EQ(holder->transform().localEulerAngles(), glm::vec3(0.0f, 0.0f, 90.0f));
   EXPECT_EQ(holder->transform().localScale(), glm::vec3(2.0f));
