@@ -1,5 +1,6 @@
 #include "toolkit/button.h"
 
+#include "engine/content/reflect.h"
 #include "engine/physics.h"
 #include "toolkit/sprite.h"
 
@@ -62,5 +63,30 @@ void UIButton::OnClick() {
   clicked.Raise(this);
   current = previous;
 }
+
+KEYHOLE_COMPONENT(UIButton)
+    .Field("onClick", &UIButton::onClick)
+    .Field("tweenTarget", &UIButton::tweenTarget)
+    .Field("normalSprite", &UIButton::normalSprite)
+    .Sprite()
+    .Field("pressedSprite", &UIButton::pressedSprite)
+    .Sprite()
+    .Field("disabledSprite", &UIButton::disabledSprite)
+    .Sprite()
+    .Validate([](const UIButton& button, std::vector<std::string>& problems) {
+      for (const EventDelegate& d : button.onClick) {
+        if (d.methodName.empty()) {
+          problems.push_back("onClick: an entry names no operation");
+        } else if (!HasOperation(d.methodName)) {
+          std::string near = engine::content::NearestName(d.methodName, OperationNames());
+          problems.push_back("onClick: '" + d.methodName + "' is not a bindable operation" +
+                             (near.empty() ? "" : " (did you mean '" + near + "'?)"));
+        } else if (engine::Node* target = d.target.get();
+                   target && !FindOperationTarget(*target, d.methodName)) {
+          problems.push_back("onClick: no component of node '" + target->name() + "' has '" +
+                             d.methodName + "'");
+        }
+      }
+    });
 
 }  // namespace keyhole::toolkit

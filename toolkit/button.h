@@ -43,6 +43,7 @@ class UIButton final : public engine::Component, public UIEventHandler {
   void OnDisable() override { ShowState(); }
   void OnPress(bool pressed) override;
   void OnClick() override;
+  KEYHOLE_REFLECTED(UIButton);
   const char* TypeName() const override { return "UIButton"; }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "toolkit/panel.h"
@@ -280,5 +281,7 @@ void UICamera::ProcessInput() {
   if (scroll != 0.0f) Scroll(scroll);
   currentTouch = nullptr;
 }
+
+KEYHOLE_COMPONENT(UICamera).Field("eventReceiverMask", &UICamera::eventReceiverMask);
 
 }  // namespace keyhole::toolkit

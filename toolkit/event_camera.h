@@ -33,6 +33,7 @@
 
 #include "engine/camera.h"
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 #include "engine/physics.h"
 #include "toolkit/touch_events.h"
 
@@ -80,6 +81,7 @@ class UICamera final : public engine::Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  KEYHOLE_REFLECTED(UICamera);
   const char* TypeName() const override { return "UICamera"; }
 
   // --- Dispatcher state (process-wide) -------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
+#include "engine/content/reflect.h"
 #include "toolkit/fonts.h"
 
 namespace keyhole::toolkit {
@@ -129,5 +130,26 @@ void UILabel::OnDraw(const UIDrawContext& context) {
     context.canvas.DrawImage(image, {q.origin, q.axisU, q.axisV}, tint);
   }
 }
+
+[[maybe_unused]] static const auto kAlignmentEnum =
+    engine::content::EnumBuilder<UILabel::Alignment>("UILabel.Alignment")
+        .Value("Automatic", UILabel::Alignment::Automatic)
+        .Value("Left", UILabel::Alignment::Left)
+        .Value("Center", UILabel::Alignment::Center)
+        .Value("Right", UILabel::Alignment::Right);
+
+[[maybe_unused]] static const auto kOverflowEnum =
+    engine::content::EnumBuilder<UILabel::Overflow>("UILabel.Overflow")
+        .Value("ClampContent", UILabel::Overflow::ClampContent)
+        .Value("ResizeFreely", UILabel::Overflow::ResizeFreely)
+        .Value("ResizeHeight", UILabel::Overflow::ResizeHeight);
+
+KEYHOLE_COMPONENT(UILabel)
+    .Base<UIWidget>()
+    .Field("text", &UILabel::text)
+    .Field("fontSize", &UILabel::fontSize)
+    .Field("fontName", &UILabel::fontName)
+    .Field("alignment", &UILabel::alignment)
+    .Field("overflowMethod", &UILabel::overflowMethod);
 
 }  // namespace keyhole::toolkit

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/reflected.h"
 #include "engine/image.h"
 #include "toolkit/widget.h"
 
@@ -37,6 +38,7 @@ class UILabel : public UIWidget {
   // Sizes the label to its text.
   void MakePixelPerfect() override;
   void OnDraw(const UIDrawContext& context) override;
+  KEYHOLE_REFLECTED(UILabel);
   const char* TypeName() const override { return "UILabel"; }
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/content/reflect.h"
 #include "engine/log.h"
 
 namespace keyhole::toolkit {
@@ -89,5 +90,9 @@ void EventDelegate::Execute(const std::vector<EventDelegate>& list) {
   for (const EventDelegate& d : snapshot)
     d.Execute();
 }
+
+KEYHOLE_RECORD(EventDelegate)
+    .Field("target", &EventDelegate::target)
+    .Field("methodName", &EventDelegate::methodName);
 
 }  // namespace keyhole::toolkit

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 #include "engine/node.h"
 
 namespace keyhole::toolkit {
@@ -54,6 +55,7 @@ struct EventDelegate {
   // Runs the operation; false (and a warning) when the target or the operation is missing.
   bool Execute() const;
   static void Execute(const std::vector<EventDelegate>& list);
+  KEYHOLE_REFLECTED(EventDelegate);
 };
 
 }  // namespace keyhole::toolkit

@@ -1,5 +1,6 @@
 #include "toolkit/panel.h"
 
+#include "engine/content/reflect.h"
 #include "engine/node.h"
 #include "toolkit/widget.h"
 
@@ -30,5 +31,9 @@ void UIPanel::Refresh() {
   UpdateAnchors();
   RebuildAllDrawCalls();
 }
+
+KEYHOLE_COMPONENT(UIPanel)
+    .Field("sortingOrder", &UIPanel::sortingOrder)
+    .Field("alpha", &UIPanel::alpha);
 
 }  // namespace keyhole::toolkit

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 
 namespace keyhole::toolkit {
 
@@ -32,6 +33,7 @@ class UIPanel final : public engine::Component {
   // Anchors, then the draw list, now (after a layout change, before the next frame draws).
   void Refresh();
 
+  KEYHOLE_REFLECTED(UIPanel);
   const char* TypeName() const override { return "UIPanel"; }
 
  private:

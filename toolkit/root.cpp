@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/camera.h"
+#include "engine/content/reflect.h"
 #include "engine/engine.h"
 
 namespace keyhole::toolkit {
@@ -52,5 +53,17 @@ void UIRoot::UpdateAll() {
   for (UIRoot* root : roots_)
     root->UpdateScale();
 }
+
+[[maybe_unused]] static const auto kScalingEnum =
+    engine::content::EnumBuilder<UIRoot::Scaling>("UIRoot.Scaling")
+        .Value("PixelPerfect", UIRoot::Scaling::PixelPerfect)
+        .Value("FixedSize", UIRoot::Scaling::FixedSize)
+        .Value("FixedSizeOnMobiles", UIRoot::Scaling::FixedSizeOnMobiles);
+
+KEYHOLE_COMPONENT(UIRoot)
+    .Field("scalingStyle", &UIRoot::scalingStyle)
+    .Field("manualHeight", &UIRoot::manualHeight)
+    .Field("minimumHeight", &UIRoot::minimumHeight)
+    .Field("maximumHeight", &UIRoot::maximumHeight);
 
 }  // namespace keyhole::toolkit

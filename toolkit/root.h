@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 
 namespace keyhole::engine {
 class Camera;
@@ -43,6 +44,7 @@ class UIRoot final : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override { UpdateScale(); }
+  KEYHOLE_REFLECTED(UIRoot);
   const char* TypeName() const override { return "UIRoot"; }
 
   // Enabled roots, in the order they were enabled.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 
@@ -78,5 +79,11 @@ void SpringPosition::Update() {
     if (onFinished) onFinished();
   }
 }
+
+KEYHOLE_COMPONENT(SpringPosition)
+    .Field("target", &SpringPosition::target)
+    .Field("strength", &SpringPosition::strength)
+    .Field("worldSpace", &SpringPosition::worldSpace)
+    .Field("ignoreTimeScale", &SpringPosition::ignoreTimeScale);
 
 }  // namespace keyhole::toolkit

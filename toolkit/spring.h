@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 
 namespace keyhole::engine {
 class Node;
@@ -41,6 +42,7 @@ class SpringPosition final : public engine::Component {
   static SpringPosition* Begin(engine::Node& node, glm::vec3 position, float strength);
 
   void Update() override;
+  KEYHOLE_REFLECTED(SpringPosition);
   const char* TypeName() const override { return "SpringPosition"; }
 };
 

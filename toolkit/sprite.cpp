@@ -1,5 +1,6 @@
 #include "toolkit/sprite.h"
 
+#include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -29,5 +30,7 @@ void UISprite::OnDraw(const UIDrawContext& context) {
   ScreenQuad q = ToScreen(context.camera, localRect());
   context.canvas.DrawImage(*img, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
+
+KEYHOLE_COMPONENT(UISprite).Base<UIWidget>().Field("spriteName", &UISprite::spriteName).Sprite();
 
 }  // namespace keyhole::toolkit

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/reflected.h"
 #include "toolkit/widget.h"
 
 namespace keyhole::engine {
@@ -25,6 +26,7 @@ class UISprite : public UIWidget {
   // Sets the size to the image's size.
   void MakePixelPerfect() override;
   void OnDraw(const UIDrawContext& context) override;
+  KEYHOLE_REFLECTED(UISprite);
   const char* TypeName() const override { return "UISprite"; }
 
  private:

@@ -1,5 +1,6 @@
 #include "toolkit/texture.h"
 
+#include "engine/content/reflect.h"
 #include "engine/image.h"
 #include "engine/log.h"
 
@@ -24,5 +25,7 @@ void UITexture::OnDraw(const UIDrawContext& context) {
   ScreenQuad q = ToScreen(context.camera, localRect());
   context.canvas.DrawImage(*texture_, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
+
+KEYHOLE_COMPONENT(UITexture).Base<UIWidget>();
 
 }  // namespace keyhole::toolkit

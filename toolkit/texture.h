@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "engine/content/reflected.h"
 #include "toolkit/widget.h"
 
 namespace keyhole::engine {
@@ -25,6 +26,7 @@ class UITexture : public UIWidget {
 
   void MakePixelPerfect() override;
   void OnDraw(const UIDrawContext& context) override;
+  KEYHOLE_REFLECTED(UITexture);
   const char* TypeName() const override { return "UITexture"; }
 
  private:

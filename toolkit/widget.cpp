@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera.h"
+#include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "toolkit/panel.h"
 #include "toolkit/root.h"
@@ -204,5 +205,45 @@ engine::Color UIWidget::FinalColor(const UIDrawContext& context) const {
   c.a *= context.panelAlpha;
   return c;
 }
+
+KEYHOLE_ENUM(Pivot)
+    .Value("TopLeft", Pivot::TopLeft)
+    .Value("Top", Pivot::Top)
+    .Value("TopRight", Pivot::TopRight)
+    .Value("Left", Pivot::Left)
+    .Value("Center", Pivot::Center)
+    .Value("Right", Pivot::Right)
+    .Value("BottomLeft", Pivot::BottomLeft)
+    .Value("Bottom", Pivot::Bottom)
+    .Value("BottomRight", Pivot::BottomRight);
+
+KEYHOLE_ENUM(AspectRatioSource)
+    .Value("Free", AspectRatioSource::Free)
+    .Value("BasedOnWidth", AspectRatioSource::BasedOnWidth)
+    .Value("BasedOnHeight", AspectRatioSource::BasedOnHeight);
+
+KEYHOLE_RECORD(AnchorPoint)
+    .Field("target", &AnchorPoint::target)
+    .Field("relative", &AnchorPoint::relative)
+    .Field("absolute", &AnchorPoint::absolute);
+
+// The aspect rule comes before the sizes, so sizes read from content obey it.
+KEYHOLE_COMPONENT(UIWidget)
+    .Abstract()
+    .Field("color", &UIWidget::color)
+    .Field("pivot", &UIWidget::pivot)
+    .Field("depth", &UIWidget::depth)
+    .Field("keepAspectRatio", &UIWidget::keepAspectRatio)
+    .Field("aspectRatio", &UIWidget::aspectRatio)
+    .Property<int>(
+        "width", [](const UIWidget& w) { return w.width(); },
+        [](UIWidget& w, const int& v) { w.SetWidth(v); })
+    .Property<int>(
+        "height", [](const UIWidget& w) { return w.height(); },
+        [](UIWidget& w, const int& v) { w.SetHeight(v); })
+    .Field("leftAnchor", &UIWidget::leftAnchor)
+    .Field("rightAnchor", &UIWidget::rightAnchor)
+    .Field("bottomAnchor", &UIWidget::bottomAnchor)
+    .Field("topAnchor", &UIWidget::topAnchor);
 
 }  // namespace keyhole::toolkit

@@ -18,6 +18,7 @@
 
 #include "engine/color.h"
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 #include "engine/node.h"
 
 namespace keyhole::engine {
@@ -48,6 +49,7 @@ struct AnchorPoint {
     relative = relativeTo;
     absolute = offset;
   }
+  KEYHOLE_REFLECTED(AnchorPoint);
 };
 
 // A rectangle in some 2D space.
@@ -115,6 +117,7 @@ class UIWidget : public engine::Component {
   // Draws the widget (called by the toolkit renderer for visible widgets, in drawing order).
   virtual void OnDraw(const UIDrawContext& /*context*/) {}
 
+  KEYHOLE_REFLECTED(UIWidget);
   const char* TypeName() const override { return "UIWidget"; }
 
  protected:

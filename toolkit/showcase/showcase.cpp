@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/camera.h"
+#include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/plugin.h"
@@ -101,6 +102,10 @@ void BuildShowcase(engine::Scene& scene) {
   UILabel* status = AddLabel(*Child(*front, "Status", {0, -290}), "Not tapped yet", 28, 2);
   controller->status = status;
 }
+
+KEYHOLE_COMPONENT(ShowcaseController)
+    .Field("status", &ShowcaseController::status)
+    .Field("taps", &ShowcaseController::taps);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/content/reflected.h"
 #include "engine/scene.h"
 
 namespace keyhole::toolkit {
@@ -21,6 +22,7 @@ class ShowcaseController final : public engine::Component {
   int taps = 0;
 
   void OnTapButtonClick();
+  KEYHOLE_REFLECTED(ShowcaseController);
   const char* TypeName() const override { return "ShowcaseController"; }
 };
 
