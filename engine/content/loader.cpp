@@ -696,7 +696,6 @@ class FileLoader {
   // Builds the template's root with its own loader (its references resolve among its own ids),
   // kept alive with its document so overrides can still name its nodes.
   std::unique_ptr<Node> BuildInstance(const std::string& path, FileLoader*& instance) {
-    if (options_.onNamed) options_.onNamed({Names::Template, path, file_, path_.ToString()});
     auto file = TemplateFilePath(options_.contentRoot, path);
     std::error_code ec;
     if (!file || !std::filesystem::is_regular_file(*file, ec)) {

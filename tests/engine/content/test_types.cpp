@@ -55,4 +55,16 @@ KEYHOLE_COMPONENT(LoaderTestCounter)
     .Field("lid", &LoaderTestCounter::lid)
     .Field("action", &LoaderTestCounter::action);
 
+KEYHOLE_COMPONENT(LoaderTestNames)
+    .Field("spriteName", &LoaderTestNames::spriteName)
+    .Sprite()
+    .Field("soundName", &LoaderTestNames::soundName)
+    .Sound()
+    .Field("templateName", &LoaderTestNames::templateName)
+    .Template()
+    .Field("sceneName", &LoaderTestNames::sceneName)
+    .SceneName()
+    .Field("textKey", &LoaderTestNames::textKey)
+    .LocalizationKey();
+
 }  // namespace keyhole::testing::content

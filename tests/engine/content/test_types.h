@@ -91,3 +91,14 @@ class LoaderTestCounter : public engine::Component {
 };
 
 }  // namespace keyhole::testing::content
+
+namespace keyhole::testing::content {
+
+// Strings that name things in the content folder.
+class LoaderTestNames : public engine::Component {
+ public:
+  KEYHOLE_REFLECTED(LoaderTestNames);
+  std::string spriteName, soundName, templateName, sceneName, textKey;
+};
+
+}  // namespace keyhole::testing::content

@@ -1,0 +1,191 @@
+#include "engine/content/check.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/resources.h"
+
+namespace keyhole::engine::content {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> JsonFiles(const fs::path& folder, bool recursive) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return files;
+  auto add = [&](const fs::directory_entry& entry) {
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
+      files.push_back(entry.path());
+  };
+  if (recursive) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+      add(entry);
+  } else {
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+      add(entry);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Suggestion(std::string_view name, const std::vector<std::string>& known) {
+  std::string nearest = NearestName(name, known);
+  return nearest.empty() ? std::string() : "; did you mean '" + nearest + "'?";
+}
+
+class Checker {
+ public:
+  Checker(fs::path root, Resources& resources) : root_(std::move(root)), resources_(resources) {
+    if (auto csv = ReadFileBounded(root_ / "Resources" / "Localization.csv", 16 << 20)) {
+      keys_ = ReadLocalizationKeys(*csv);
+      hasTable_ = true;
+    }
+  }
+
+  CheckReport Run() {
+    for (const fs::path& file : JsonFiles(root_ / "Scenes", false)) {
+      Scene scene(file.stem().string());
+      LoadOptions options = Options();
+      LoadSceneFile(file, scene, report_.problems, options);
+      ++report_.scenes;
+    }
+    const fs::path resources = root_ / "Resources";
+    for (const fs::path& file : JsonFiles(resources, true)) {
+      std::string path = file.lexically_relative(resources).replace_extension().generic_string();
+      LoadOptions options = Options();
+      BuildTemplate(path, report_.problems, options);
+      ++report_.templates;
+    }
+    for (const NamedReference& named : named_)
+      CheckNamed(named);
+    RemoveRepeats();
+    return std::move(report_);
+  }
+
+ private:
+  // Each file gets its own copy of the engine's layer names: two scenes may name a layer
+  // differently without clashing.
+  LoadOptions Options() {
+    layerCopies_.push_back(std::make_unique<Layers>());
+    if (Engine* engine = Engine::TryGet()) *layerCopies_.back() = engine->physics().layers();
+    LoadOptions options;
+    options.contentRoot = root_;
+    options.layers = layerCopies_.back().get();
+    options.onNamed = [this](const NamedReference& named) { named_.push_back(named); };
+    return options;
+  }
+
+  void CheckNamed(const NamedReference& named) {
+    switch (named.kind) {
+      case Names::Sprite:
+        if (!resources_.HasSprite(named.value))
+          Report(named, "missing sprite '" + named.value + "'" +
+                            Suggestion(named.value, resources_.SpriteNames()));
+        break;
+      case Names::Sound:
+        if (!resources_.HasSound(named.value))
+          Report(named, "missing sound '" + named.value + "' (no file in Resources/Sounds)");
+        break;
+      case Names::Template: {
+        auto file = TemplateFilePath(root_, named.value);
+        std::error_code ec;
+        if (!file || !fs::is_regular_file(*file, ec))
+          Report(named, "missing template '" + named.value + "'");
+        break;
+      }
+      case Names::Scene: {
+        auto file = SceneFilePath(root_, named.value);
+        std::error_code ec;
+        bool built = Engine::TryGet() && Engine::TryGet()->scenes().HasScene(named.value);
+        if (!built && (!file || !fs::is_regular_file(*file, ec)))
+          Report(named, "missing scene '" + named.value + "'");
+        break;
+      }
+      case Names::LocalizationKey:
+        if (!keys_.count(named.value)) {
+          std::vector<std::string> known(keys_.begin(), keys_.end());
+          Report(named, "missing localisation key '" + named.value + "'" +
+                            (hasTable_ ? Suggestion(named.value, known)
+                                       : std::string(" (no Resources/Localization.csv)")));
+        }
+        break;
+      case Names::Nothing:
+        break;
+    }
+  }
+
+  // A template placed several times reports its own problems once.
+  void RemoveRepeats() {
+    std::set<std::string> seen;
+    std::erase_if(report_.problems.items,
+                  [&](const Diagnostic& d) { return !seen.insert(d.ToString()).second; });
+  }
+
+  void Report(const NamedReference& named, std::string message) {
+    report_.problems.items.push_back({named.file, 0, 0, named.path, std::move(message)});
+  }
+
+  fs::path root_;
+  Resources& resources_;
+  std::set<std::string> keys_;
+  bool hasTable_ = false;
+  std::vector<NamedReference> named_;
+  std::vector<std::unique_ptr<Layers>> layerCopies_;
+  CheckReport report_;
+};
+
+}  // namespace
+
+std::set<std::string> ReadLocalizationKeys(const std::string& csv) {
+  std::set<std::string> keys;
+  size_t i = csv.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark
+  bool header = true;
+  while (i < csv.size()) {
+    // The first field of the row.
+    std::string key;
+    if (csv[i] == '"') {
+      for (++i; i < csv.size(); ++i) {
+        if (csv[i] == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+          key += '"';
+          ++i;
+        } else if (csv[i] == '"') {
+          ++i;
+          break;
+        } else {
+          key += csv[i];
+        }
+      }
+    }
+    while (i < csv.size() && csv[i] != ',' && csv[i] != '\n' && csv[i] != '\r')
+      key += csv[i++];
+    // The rest of the row, minding quoted fields that span lines.
+    bool quoted = false;
+    for (; i < csv.size(); ++i) {
+      if (csv[i] == '"') quoted = !quoted;
+      if (!quoted && csv[i] == '\n') break;
+    }
+    ++i;
+    if (!header && !key.empty()) keys.insert(key);
+    header = false;
+  }
+  return keys;
+}
+
+CheckReport CheckContent(const std::filesystem::path& contentRoot, Resources* resources) {
+  Resources own;
+  if (!resources) {
+    Engine* engine = Engine::TryGet();
+    std::error_code ec;
+    if (engine && fs::equivalent(engine->resources().contentRoot(), contentRoot, ec)) {
+      resources = &engine->resources();
+    } else {
+      own.SetContentRoot(contentRoot);
+      resources = &own;
+    }
+  }
+  return Checker(contentRoot, *resources).Run();
+}
+
+}  // namespace keyhole::engine::content
