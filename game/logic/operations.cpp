@@ -1,0 +1,192 @@
+#include "game/logic/operations.h"
+
+#include "engine/content/reflect.h"
+#include "engine/log.h"
+#include "game/scene/gameplay_object.h"
+#include "game/scene/level_links.h"
+
+namespace keyhole {
+
+KEYHOLE_ENUM(GameplayEvent)
+    .Value("SimpleClick", GameplayEvent::SimpleClick)
+    .Value("FirstClick", GameplayEvent::FirstClick)
+    .Value("NotFirstClick", GameplayEvent::NotFirstClick)
+    .Value("ClickWithGameplayObject", GameplayEvent::ClickWithGameplayObject)
+    .Value("ClickWithInventoryObject", GameplayEvent::ClickWithInventoryObject)
+    .Value("AnyClick", GameplayEvent::AnyClick);
+
+KEYHOLE_ENUM(LocationEvent)
+    .Value("EnterLocation", LocationEvent::EnterLocation)
+    .Value("LeaveLocation", LocationEvent::LeaveLocation);
+
+KEYHOLE_ENUM(MinigameEvent)
+    .Value("RunMiniGame", MinigameEvent::RunMiniGame)
+    .Value("RunMiniGameFirstTime", MinigameEvent::RunMiniGameFirstTime)
+    .Value("RunMiniGameNotFirstTime", MinigameEvent::RunMiniGameNotFirstTime)
+    .Value("WinMinigame", MinigameEvent::WinMinigame)
+    .Value("LeaveMinigame", MinigameEvent::LeaveMinigame);
+
+KEYHOLE_RECORD(GameplayOperation)
+    .Field("onlyOnce", &GameplayOperation::onlyOnce)
+    .Field("gameEvent", &GameplayOperation::gameEvent)
+    .Field("gameAction", &GameplayOperation::gameAction)
+    .Required()
+    .Field("holdingInventoryObject", &GameplayOperation::holdingInventoryObject)
+    .Field("holdingGameplayObject", &GameplayOperation::holdingGameplayObject);
+
+KEYHOLE_RECORD(LocationOperation)
+    .Field("onlyOnce", &LocationOperation::onlyOnce)
+    .Field("locationEvent", &LocationOperation::locationEvent)
+    .Field("locationAction", &LocationOperation::locationAction)
+    .Required();
+
+KEYHOLE_RECORD(MinigameOperation)
+    .Field("onlyOnce", &MinigameOperation::onlyOnce)
+    .Field("minigameEvent", &MinigameOperation::minigameEvent)
+    .Field("minigameAction", &MinigameOperation::minigameAction)
+    .Required();
+
+InteractiveObject* GameplayOperation::HoldingInventoryObject() const {
+  return holdingInventoryObject.get();
+}
+
+GameplayObject* GameplayOperation::HoldingGameplayObject() const {
+  return holdingGameplayObject.get();
+}
+
+bool IsAddToInventoryAction(const GameplayAction& action) {
+  const std::string& name = action.ClassName();
+  return name == kAddObjectToInventoryAction || name == kRemoveObjectAndAddObjectToInventoryAction;
+}
+
+namespace {
+
+// What an object run looks for. `held` says whether an operation is of the held kind (it sets
+// the run's result when it is about to fire).
+struct ObjectRunRule {
+  std::function<bool(const GameplayOperation&)> matches;
+  std::function<bool(const GameplayOperation&)> held;
+};
+
+// The object run shared by the three tap runs. The list is read by index on every step, so an
+// action that causes a nested run on the same list cannot leave the walk on a stale element.
+bool RunObjectOperations(std::vector<GameplayOperation>& operations, const ObjectRunRule& rule,
+                         const InvokeAction& invoke) {
+  size_t stop = operations.size();
+  bool heldFired = false;
+  for (size_t i = 0; i < operations.size() && i < stop; ++i) {
+    if (!rule.matches(operations[i])) continue;
+    if (rule.held && rule.held(operations[i])) heldFired = true;
+    GameplayAction* action = operations[i].gameAction.get();
+    if (!action) {
+      engine::log::Warning("An operation without an action was passed over");
+      continue;
+    }
+    if (!invoke(*action)) {
+      stop = i;
+      break;
+    }
+  }
+  for (size_t i = std::min(stop, operations.size()); i-- > 0;) {
+    if (operations[i].onlyOnce && rule.matches(operations[i])) {
+      operations.erase(operations.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  return heldFired;
+}
+
+// Location and minigame runs: every match fires whatever the results, then every once-only
+// match is retired.
+template <class Operation, class Event, class EventOf, class ActionOf, class Run>
+void RunOwnerOperations(std::vector<Operation>& operations, Event event, EventOf eventOf,
+                        ActionOf actionOf, Run run) {
+  for (size_t i = 0; i < operations.size(); ++i) {
+    if (eventOf(operations[i]) != event) continue;
+    if (GameplayAction* action = actionOf(operations[i]).get()) {
+      run(*action);
+    } else {
+      engine::log::Warning("An operation without an action was passed over");
+    }
+  }
+  for (size_t i = operations.size(); i-- > 0;) {
+    if (operations[i].onlyOnce && eventOf(operations[i]) == event) {
+      operations.erase(operations.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+}  // namespace
+
+void RunTapOperations(std::vector<GameplayOperation>& operations, GameplayEvent gameplayEvent,
+                      const InvokeAction& invoke) {
+  ObjectRunRule rule;
+  rule.matches = [gameplayEvent](const GameplayOperation& op) {
+    return op.gameEvent == gameplayEvent ||
+           (gameplayEvent == GameplayEvent::SimpleClick && op.gameEvent == GameplayEvent::AnyClick);
+  };
+  RunObjectOperations(operations, rule, invoke);
+}
+
+bool RunHeldItemOperations(std::vector<GameplayOperation>& operations,
+                           const InteractiveObject* heldItem, const InvokeAction& invoke) {
+  auto namesItem = [heldItem](const GameplayOperation& op) {
+    return op.gameEvent == GameplayEvent::ClickWithInventoryObject && heldItem &&
+           op.holdingInventoryObject.get() == heldItem;
+  };
+  ObjectRunRule rule;
+  rule.held = namesItem;
+  rule.matches = [namesItem](const GameplayOperation& op) {
+    return namesItem(op) || op.gameEvent == GameplayEvent::AnyClick;
+  };
+  return RunObjectOperations(operations, rule, invoke);
+}
+
+bool RunHeldObjectOperations(std::vector<GameplayOperation>& operations,
+                             const GameplayObject* heldObject, const InvokeAction& invoke) {
+  auto acceptsObject = [heldObject](const GameplayOperation& op) {
+    if (op.gameEvent != GameplayEvent::ClickWithGameplayObject) return false;
+    // A reference that was authored but whose object is gone names no object any more; only a
+    // never-set reference accepts any held object.
+    if (op.holdingGameplayObject.id().IsNone()) return true;
+    return op.holdingGameplayObject.get() == heldObject;
+  };
+  ObjectRunRule rule;
+  rule.held = acceptsObject;
+  rule.matches = [acceptsObject](const GameplayOperation& op) {
+    return acceptsObject(op) || op.gameEvent == GameplayEvent::AnyClick;
+  };
+  return RunObjectOperations(operations, rule, invoke);
+}
+
+void RunLocationOperations(std::vector<LocationOperation>& operations, LocationEvent event,
+                           GameplayObject* selectedObject) {
+  RunOwnerOperations(
+      operations, event, [](const LocationOperation& op) { return op.locationEvent; },
+      [](const LocationOperation& op) { return op.locationAction; },
+      [selectedObject](GameplayAction& action) {
+        if (action.ClassName() == kExchangePositionAction) {
+          action.Invoke(ActionData{nullptr, selectedObject});
+        } else {
+          action.Invoke();
+        }
+      });
+}
+
+void RunMinigameOperations(std::vector<MinigameOperation>& operations, MinigameEvent event,
+                           engine::Node* minigameNode, GameplayObject* selectedObject) {
+  RunOwnerOperations(
+      operations, event, [](const MinigameOperation& op) { return op.minigameEvent; },
+      [](const MinigameOperation& op) { return op.minigameAction; },
+      [minigameNode, selectedObject](GameplayAction& action) {
+        if (action.ClassName() == kExchangePositionAction) {
+          action.Invoke(ActionData{nullptr, selectedObject});
+        } else if (IsAddToInventoryAction(action)) {
+          if (InventoryLink* inventory = InventoryLink::Current()) inventory->SetNeedSorting(false);
+          action.Invoke(ActionData{minigameNode});
+        } else {
+          action.Invoke();
+        }
+      });
+}
+
+}  // namespace keyhole

@@ -1,0 +1,124 @@
+// Operations: the authored rules that pair a triggering event with an action.
+//
+// Interactive objects carry GameplayOperations (taps), locations LocationOperations (enter and
+// leave), minigames MinigameOperations (start, win, leave). A list is evaluated in order; every
+// matching operation fires; a once-only operation leaves its list when it has fired.
+//
+// Object runs (taps) stop at the first action that returns false: that operation and the rest
+// stay untouched, while once-only operations that fired before it are retired (walking back
+// from the stop, so the indices still to be inspected stay valid). Location and minigame runs
+// ignore results and retire every once-only match.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/content/reflected.h"
+#include "engine/node.h"
+#include "engine/object.h"
+#include "game/logic/gameplay_action.h"
+
+namespace keyhole {
+
+class InteractiveObject;
+class GameplayObject;
+
+enum class GameplayEvent : int32_t {
+  SimpleClick = 0,
+  FirstClick = 1,
+  NotFirstClick = 2,
+  ClickWithGameplayObject = 3,
+  ClickWithInventoryObject = 4,
+  AnyClick = 5,
+};
+
+enum class LocationEvent : int32_t { EnterLocation = 0, LeaveLocation = 1 };
+
+enum class MinigameEvent : int32_t {
+  RunMiniGame = 0,
+  RunMiniGameFirstTime = 1,
+  RunMiniGameNotFirstTime = 2,
+  WinMinigame = 3,
+  LeaveMinigame = 4,
+};
+
+class GameplayOperation {
+ public:
+  bool IsOnlyOnce() const { return onlyOnce; }
+  GameplayEvent GameEvent() const { return gameEvent; }
+  GameplayAction* GameAction() const { return gameAction.get(); }
+  // The item that must be held (an InventoryObject); none matches no held item.
+  InteractiveObject* HoldingInventoryObject() const;
+  // The gameplay object that must be held; none accepts any held object.
+  GameplayObject* HoldingGameplayObject() const;
+
+  bool onlyOnce = false;
+  GameplayEvent gameEvent = GameplayEvent::SimpleClick;
+  engine::Ref<GameplayAction> gameAction;
+  engine::Ref<InteractiveObject> holdingInventoryObject;
+  engine::Ref<GameplayObject> holdingGameplayObject;
+
+ private:
+  KEYHOLE_REFLECTED(GameplayOperation);
+};
+
+class LocationOperation {
+ public:
+  bool IsOnlyOnce() const { return onlyOnce; }
+  keyhole::LocationEvent LocationEvent() const { return locationEvent; }
+  GameplayAction* LocationAction() const { return locationAction.get(); }
+
+  bool onlyOnce = false;
+  keyhole::LocationEvent locationEvent = LocationEvent::EnterLocation;
+  engine::Ref<GameplayAction> locationAction;
+
+ private:
+  KEYHOLE_REFLECTED(LocationOperation);
+};
+
+class MinigameOperation {
+ public:
+  bool IsOnlyOnce() const { return onlyOnce; }
+  keyhole::MinigameEvent MinigameEvent() const { return minigameEvent; }
+  GameplayAction* MinigameAction() const { return minigameAction.get(); }
+
+  bool onlyOnce = false;
+  keyhole::MinigameEvent minigameEvent = MinigameEvent::RunMiniGame;
+  engine::Ref<GameplayAction> minigameAction;
+
+ private:
+  KEYHOLE_REFLECTED(MinigameOperation);
+};
+
+// Runs one action for an object run; its result decides whether the run goes on.
+using InvokeAction = std::function<bool(GameplayAction&)>;
+
+// The plain-tap run: operations whose event is `gameplayEvent` (and AnyClick ones when it is
+// SimpleClick).
+void RunTapOperations(std::vector<GameplayOperation>& operations, GameplayEvent gameplayEvent,
+                      const InvokeAction& invoke);
+// The held-item run. True when an operation naming exactly this item was about to fire.
+bool RunHeldItemOperations(std::vector<GameplayOperation>& operations,
+                           const InteractiveObject* heldItem, const InvokeAction& invoke);
+// The held-object run. True when an operation accepting this object was about to fire.
+bool RunHeldObjectOperations(std::vector<GameplayOperation>& operations,
+                             const GameplayObject* heldObject, const InvokeAction& invoke);
+
+// The location run: every operation of the event fires whatever the results; an
+// ExchangePosition action gets (none, the location's selected object).
+void RunLocationOperations(std::vector<LocationOperation>& operations, LocationEvent event,
+                           GameplayObject* selectedObject);
+// The minigame run: as the location run; the two add-to-inventory actions first clear the
+// inventory's NeedSorting and get the minigame's node.
+void RunMinigameOperations(std::vector<MinigameOperation>& operations, MinigameEvent event,
+                           engine::Node* minigameNode, GameplayObject* selectedObject);
+
+// Action classes whose data their owners supply.
+inline constexpr const char* kExchangePositionAction = "ExchangePosition";
+inline constexpr const char* kAddObjectToInventoryAction = "AddObjectToInventory";
+inline constexpr const char* kRemoveObjectAndAddObjectToInventoryAction =
+    "RemoveObjectAndAddObjectToInventory";
+bool IsAddToInventoryAction(const GameplayAction& action);
+
+}  // namespace keyhole

@@ -1,0 +1,83 @@
+// The small interfaces through which scene objects read pieces built elsewhere in the game:
+// the location that holds a selected object, the inventory's selected item, the drag, rotate and
+// look-at mechanics, the node-path mover and the animation player. Those pieces implement the
+// interfaces; scene objects find them on their nodes (or, for the inventory, through Current).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace keyhole::engine {
+class Component;
+class Node;
+}  // namespace keyhole::engine
+
+namespace keyhole {
+
+class GameplayObject;
+class InteractiveObject;
+
+// A location as its gameplay objects see it (implemented by Location, on the object's node or
+// its nearest ancestor that has one).
+class ObjectLocation {
+ public:
+  virtual ~ObjectLocation() = default;
+  // The object the location holds selected, or nullptr.
+  virtual GameplayObject* SelectedObject() const = 0;
+};
+
+// The level's inventory as a tap sees it (implemented by Inventory).
+class InventoryLink {
+ public:
+  virtual ~InventoryLink() = default;
+  // The selected item (an InventoryObject), or nullptr.
+  virtual InteractiveObject* SelectedObject() const = 0;
+  virtual void SetNeedSorting(bool needSorting) = 0;
+
+  // Finds the level's inventory (the inventory installs it); nullptr while there is none.
+  static inline std::function<InventoryLink*()> find;
+  static InventoryLink* Current() { return find ? find() : nullptr; }
+};
+
+// The piece mechanics that follow a gameplay object's activity (DragComponent, RotateComponent,
+// LookAtComponent) or that it only reports (NodeDragComponent).
+enum class MechanicKind { Drag, NodeDrag, Rotate, LookAt };
+class GameplayMechanic {
+ public:
+  virtual ~GameplayMechanic() = default;
+  virtual MechanicKind Mechanic() const = 0;
+};
+
+// The node-path mover of a piece (nTransform) as the start-of-level snapshot sees it. Its nodes
+// are the track nodes (components) that the piece rests on or moves between.
+enum class nTransformState : int32_t { None = 0, Fixed = 1, Transit = 2 };
+class NodePathMover {
+ public:
+  virtual ~NodePathMover() = default;
+  virtual nTransformState GetState() const = 0;
+  virtual void SetState(nTransformState state) = 0;
+  virtual engine::Component* CurrentNode() const = 0;
+  virtual engine::Component* Node1() const = 0;
+  virtual engine::Component* Node2() const = 0;
+  virtual void SetNodes(engine::Component* currentNode, engine::Component* node1,
+                        engine::Component* node2) = 0;
+  // Marks a track node free (its State := Free).
+  virtual void FreeNode(engine::Component& trackNode) = 0;
+  virtual float GetRelativePosition() const = 0;
+  virtual void SetRelativePosition(float relativePosition) = 0;
+};
+
+// A node's animation player as a gameplay object sees it.
+class ObjectAnimation {
+ public:
+  virtual ~ObjectAnimation() = default;
+  virtual bool IsPlaying() const = 0;
+  // Enables every animation state (a paused animation resumes).
+  virtual void EnableAllStates() = 0;
+
+  // Adds a player with automatic playing off to a node (the animation module installs it);
+  // without it, HasAnimationComponent := true adds nothing.
+  static inline std::function<ObjectAnimation*(engine::Node&)> addPlayer;
+};
+
+}  // namespace keyhole
