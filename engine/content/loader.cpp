@@ -1026,6 +1026,11 @@ class FileLoader {
           break;
         }
         default:
+          // A field typed as any engine object (a registry entry) takes a node as well.
+          if (!target.asset && target.node && ref.type->accepts(target.node)) {
+            ref.type->setRef(ref.field, target.node);
+            break;
+          }
           if (!target.asset) {
             ErrorAt(ref.path,
                     "'" + ref.id + "' is a node, expected the id of a " + wanted + " asset");

@@ -33,7 +33,7 @@ class GameplayAction : public engine::Object {
 
   // The registered class name of the action ("ExchangePosition", "AddObjectToInventory", ...),
   // which owners use to decide what data it gets.
-  const std::string& ClassName() const;
+  virtual const std::string& ClassName() const;
   // The text form: its name and its class, "open-drawer (SwitchLocationAction)".
   std::string ToString() const;
 
