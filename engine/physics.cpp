@@ -58,13 +58,37 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, u
   return hits;
 }
 
+void Physics::RefreshPacked() {
+  uint64_t epoch = GeometryEpoch();
+  if (packedValid_ && packedEpoch_ == epoch) return;
+  packed_.clear();
+  for (BoxCollider* collider : colliders_) {
+    collider->WorldToLocal();  // brings the world-space cache up to date
+    Packed p{collider, 1u << collider->node().layer(), collider->axisAligned_, {}, {}};
+    if (p.axisAligned) {
+      glm::vec3 c = collider->worldTranslation_ + collider->worldScale_ * collider->center_;
+      glm::vec3 half = glm::abs(collider->worldScale_ * collider->size_) * 0.5f;
+      p.lo = c - half;
+      p.hi = c + half;
+    }
+    packed_.push_back(p);
+  }
+  // Reading world matrices cleans dirty transforms without changing the epoch.
+  packedEpoch_ = GeometryEpoch();
+  packedValid_ = true;
+}
+
 void Physics::Add(BoxCollider* collider) {
+  packedValid_ = false;
   if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) {
     colliders_.push_back(collider);
+    // Raycasts then rebuild the packed array without allocating.
+    packed_.reserve(colliders_.capacity());
   }
 }
 
 void Physics::Remove(BoxCollider* collider) {
+  packedValid_ = false;
   auto it = std::find(colliders_.begin(), colliders_.end(), collider);
   if (it == colliders_.end()) return;
   // Order does not matter for raycasts; swap-remove keeps this O(1) after the find.
@@ -82,8 +106,13 @@ void BoxCollider::OnDisable() {
 const glm::mat4& BoxCollider::WorldToLocal() const {
   uint64_t version = node().transform().worldVersion();
   if (version != cachedVersion_) {
-    worldToLocal_ = glm::inverse(node().transform().localToWorldMatrix());
+    const glm::mat4& world = node().transform().localToWorldMatrix();
+    worldToLocal_ = glm::inverse(world);
     cachedVersion_ = version;
+    axisAligned_ = world[0][1] == 0.0f && world[0][2] == 0.0f && world[1][0] == 0.0f &&
+                   world[1][2] == 0.0f && world[2][0] == 0.0f && world[2][1] == 0.0f;
+    worldScale_ = {world[0][0], world[1][1], world[2][2]};
+    worldTranslation_ = glm::vec3(world[3]);
   }
   return worldToLocal_;
 }

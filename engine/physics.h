@@ -7,14 +7,16 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/node.h"
 #include "engine/content/reflected.h"
+#include "engine/node.h"
 
 namespace keyhole::engine {
 
@@ -77,16 +79,38 @@ class Physics {
   void Add(BoxCollider* collider);
   void Remove(BoxCollider* collider);
 
+  // Colliders with their layer bit and, for boxes that neither rotate nor shear, their world
+  // box, packed in one array so a raycast reads little memory. Rebuilt when the geometry epoch
+  // or the set of colliders changed since the last raycast.
+  struct Packed {
+    BoxCollider* collider;
+    uint32_t layerBit;
+    bool axisAligned;
+    glm::vec3 lo, hi;
+  };
+  void RefreshPacked();
+  static std::optional<float> SlabTest(const glm::vec3& lo, const glm::vec3& hi, const Ray& ray,
+                                       float maxDistance);
+
   Layers layers_;
   std::vector<BoxCollider*> colliders_;
+  std::vector<Packed> packed_;
+  uint64_t packedEpoch_ = 0;
+  bool packedValid_ = false;
 };
 
 class BoxCollider final : public Component {
  public:
   glm::vec3 center() const { return center_; }
-  void SetCenter(glm::vec3 center) { center_ = center; }
+  void SetCenter(glm::vec3 center) {
+    center_ = center;
+    BumpGeometryEpoch();
+  }
   glm::vec3 size() const { return size_; }
-  void SetSize(glm::vec3 size) { size_ = size; }
+  void SetSize(glm::vec3 size) {
+    size_ = size;
+    BumpGeometryEpoch();
+  }
 
   // The collider's own flag (the component's enabled flag).
   bool colliderEnabled() const { return enabled(); }
@@ -100,21 +124,54 @@ class BoxCollider final : public Component {
 
  private:
   KEYHOLE_REFLECTED(BoxCollider);
+  friend class Physics;
   const glm::mat4& WorldToLocal() const;
 
   glm::vec3 center_{0.0f};
   glm::vec3 size_{1.0f};
   mutable glm::mat4 worldToLocal_{1.0f};
   mutable uint64_t cachedVersion_ = 0;
+  // When the node's world matrix neither rotates nor shears (the usual case for interface
+  // widgets), the box is an axis-aligned box in world space: world = translation + scale * local.
+  mutable bool axisAligned_ = false;
+  mutable glm::vec3 worldTranslation_{0.0f};
+  mutable glm::vec3 worldScale_{1.0f};
 };
+
+// The slab test in world space; the same distances as BoxCollider::Intersect gives for a box
+// that is axis-aligned in the world.
+inline std::optional<float> Physics::SlabTest(const glm::vec3& lo, const glm::vec3& hi,
+                                              const Ray& ray, float maxDistance) {
+  float tMin = 0.0f;
+  float tMax = maxDistance;
+  for (int axis = 0; axis < 3; ++axis) {
+    float d = ray.direction[axis];
+    float o = ray.origin[axis];
+    if (std::abs(d) < 1e-12f) {
+      if (o < lo[axis] || o > hi[axis]) return std::nullopt;
+      continue;
+    }
+    float inv = 1.0f / d;
+    float t0 = (lo[axis] - o) * inv;
+    float t1 = (hi[axis] - o) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    tMin = std::max(tMin, t0);
+    tMax = std::min(tMax, t1);
+    if (tMin > tMax) return std::nullopt;
+  }
+  return tMin;
+}
 
 template <class F>
 void Physics::ForEachHit(const Ray& ray, float maxDistance, uint32_t layerMask, F&& visit) {
-  for (BoxCollider* collider : colliders_) {
-    if (!(layerMask & (1u << collider->node().layer()))) continue;
-    if (auto distance = collider->Intersect(ray, maxDistance)) {
-      visit(RaycastHit{*distance, ray.origin + ray.direction * *distance, collider,
-                       &collider->node()});
+  RefreshPacked();
+  for (const Packed& p : packed_) {
+    if (!(layerMask & p.layerBit)) continue;
+    auto distance = p.axisAligned ? SlabTest(p.lo, p.hi, ray, maxDistance)
+                                  : p.collider->Intersect(ray, maxDistance);
+    if (distance) {
+      visit(RaycastHit{*distance, ray.origin + ray.direction * *distance, p.collider,
+                       &p.collider->node()});
     }
   }
 }

@@ -23,7 +23,17 @@ glm::vec3 MatrixToEuler(const glm::mat4& m) {
   return NormalizeAngles(glm::degrees(glm::vec3(x, y, z)));
 }
 
+uint64_t geometryEpoch = 1;
+
 }  // namespace
+
+uint64_t GeometryEpoch() {
+  return geometryEpoch;
+}
+
+void BumpGeometryEpoch() {
+  ++geometryEpoch;
+}
 
 float NormalizeAngle(float degrees) {
   if (degrees >= 0.0f && degrees < 360.0f) return degrees;
@@ -71,6 +81,7 @@ void Transform::SetLocalScale(glm::vec3 scale) {
 }
 
 void Transform::MarkWorldDirty() {
+  ++geometryEpoch;
   // Children are already dirty when this node is: nothing can have cleaned them since.
   if (worldDirty_) {
     ++worldVersion_;

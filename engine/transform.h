@@ -14,6 +14,11 @@ namespace keyhole::engine {
 
 class Node;
 
+// Increases whenever anything that places a collider in the world changes (a transform, a
+// node's layer, a box's centre or size), so caches of world-space boxes know when to refresh.
+uint64_t GeometryEpoch();
+void BumpGeometryEpoch();
+
 // Normalises an angle in degrees into [0, 360).
 float NormalizeAngle(float degrees);
 glm::vec3 NormalizeAngles(glm::vec3 degrees);

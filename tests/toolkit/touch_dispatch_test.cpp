@@ -84,6 +84,34 @@ TEST(TouchHitTest, PicksTheWidgetDrawnOnTop) {
   }
 }
 
+TEST(TouchHitTest, SeesEveryChangeBetweenTwoCastsOfOneFrame) {
+  TestGame game;
+  engine::Node* a = nullptr;
+  LoadUiScene(game, [&](UiScene& ui) {
+    a = AddTouchable(*ui.cameraNode->CreateChild("Holder"), "A", {0, 0, 0});
+  });
+  EXPECT_EQ(HitName(Screen({0, 0})), "A");
+  a->transform().SetLocalPosition({300, 0, 0});
+  EXPECT_EQ(HitName(Screen({0, 0})), "nothing");
+  EXPECT_EQ(HitName(Screen({300, 0})), "A");
+  a->parent()->transform().SetLocalPosition({-300, 0, 0});  // a parent moves it back
+  EXPECT_EQ(HitName(Screen({0, 0})), "A");
+  auto* box = a->GetComponent<engine::BoxCollider>();
+  box->SetCenter({200, 0, 0});
+  EXPECT_EQ(HitName(Screen({200, 0})), "A");
+  box->SetSize({1000, 100, 0});
+  EXPECT_EQ(HitName(Screen({-250, 0})), "A");
+  a->SetLayer(engine::Layers::kIgnoreRaycast);
+  EXPECT_EQ(HitName(Screen({200, 0})), "A");  // event cameras see every layer by default
+  a->GetComponentInParent<UICamera>()->eventReceiverMask = engine::kDefaultRaycastLayers;
+  EXPECT_EQ(HitName(Screen({200, 0})), "nothing");
+  a->SetLayer(0);
+  EXPECT_EQ(HitName(Screen({200, 0})), "A");
+  a->transform().SetLocalEulerAngles({0, 0, 90});  // rotated boxes are tested exactly
+  EXPECT_EQ(HitName(Screen({0, 300})), "A");
+  EXPECT_EQ(HitName(Screen({200, 0})), "nothing");
+}
+
 TEST(TouchHitTest, HigherEventCameraDecidesFirst) {
   TestGame game;
   engine::Node* overlayCamera = nullptr;
