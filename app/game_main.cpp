@@ -1,10 +1,30 @@
+#include <cstdio>
+#include <memory>
+
 #include "app/options.h"
+#include "app/play_script.h"
+#include "engine/content/loader.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
 namespace keyhole::app {
 
 int RunGame(const GameOptions& options) {
+  // A script is read before the game starts, so a bad one costs no start-up; its expectations
+  // see every log line from the first.
+  std::optional<PlayScript> script;
+  std::unique_ptr<engine::LogCapture> capture;
+  if (!options.script.empty()) {
+    std::vector<std::string> problems;
+    script = LoadPlayScript(options.script, problems);
+    if (!script) {
+      for (const std::string& problem : problems)
+        std::fprintf(stderr, "%s\n", problem.c_str());
+      return kScriptError;
+    }
+    capture = std::make_unique<engine::LogCapture>();
+  }
+
   engine::EngineConfig config;
   config.backend = options.headless ? "headless" : "auto";
   config.width = options.width;
@@ -18,16 +38,31 @@ int RunGame(const GameOptions& options) {
 
   if (!options.scene.empty() && !engine.scenes().LoadSceneNow(options.scene)) return 1;
 
-  // Without a window and without a frame limit the program would never end.
-  long frames = options.frames;
-  if (frames == 0 && std::string(engine.backend().name()) == "headless") frames = 1;
-  engine.Run(frames);
+  int status = 0;
+  if (script) {
+    std::filesystem::path sceneFile;
+    if (auto file = engine::content::SceneFilePath(engine.resources().contentRoot(),
+                                                   engine.scenes().activeSceneName())) {
+      sceneFile = *file;
+    }
+    engine.Step();  // the scene's first frame: its components start
+    status = PlayScriptSteps(engine, *script, *capture, sceneFile);
+    if (status == kScriptPassed) {
+      engine::log::Info("Play script {} passed ({} steps)", options.script.string(),
+                        script->steps.size());
+    }
+  } else {
+    // Without a window and without a frame limit the program would never end.
+    long frames = options.frames;
+    if (frames == 0 && std::string(engine.backend().name()) == "headless") frames = 1;
+    engine.Run(frames);
+  }
 
   if (!options.screenshot.empty()) {
     if (!engine.SaveScreenshot(options.screenshot)) return 1;
     engine::log::Info("Screenshot written to {}", options.screenshot.string());
   }
-  return 0;
+  return status;
 }
 
 }  // namespace keyhole::app

@@ -1,0 +1,65 @@
+// Play scripts: what a player does, as text, played against a running game.
+//
+// One step a line ('#' starts a comment):
+//   tap ID                  tap the centre of the collider of the node with this id (or name)
+//   tap X Y                 tap a screen point (pixels, origin bottom left)
+//   drag ID DX DY [STEPS]   press on the node, move by DX, DY pixels over STEPS frames, release
+//   key escape|space        press and release a key
+//   wait N                  run N frames
+//   screenshot FILE         write the last frame as PNG
+//   expect TEXT             a log line containing TEXT must have been written by now
+// A script that cannot be read is reported with its line numbers (exit status 2); a failed
+// expectation ends the run with status 1. docs/play-scripts.md is the guide for level authors.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input.h"
+
+namespace keyhole::engine {
+class Engine;
+class LogCapture;
+}  // namespace keyhole::engine
+
+namespace keyhole::app {
+
+struct PlayStep {
+  enum class Kind { TapNode, TapPoint, Drag, Key, Wait, Screenshot, Expect };
+  Kind kind = Kind::Wait;
+  int line = 0;
+  std::string text;  // node id, file name or expected text
+  glm::vec2 point{0.0f};
+  glm::vec2 delta{0.0f};
+  int count = 0;  // frames to wait, drag steps
+  engine::KeyCode key = engine::KeyCode::Escape;
+};
+
+struct PlayScript {
+  std::string file;  // as named in messages
+  std::vector<PlayStep> steps;
+};
+
+// Reads a script. On failure returns nullopt with one "FILE:LINE: problem" line per problem.
+std::optional<PlayScript> ParsePlayScript(std::string_view text, const std::string& file,
+                                          std::vector<std::string>& problems);
+std::optional<PlayScript> LoadPlayScript(const std::filesystem::path& file,
+                                         std::vector<std::string>& problems);
+
+// Exit statuses of a played script.
+inline constexpr int kScriptPassed = 0;
+inline constexpr int kScriptExpectationFailed = 1;
+inline constexpr int kScriptError = 2;
+
+// Plays the steps against the running engine's active scene. `log` has captured every line
+// since the game started; `sceneFile` (may be empty) maps the ids of the scene's content file to
+// its nodes.
+int PlayScriptSteps(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log,
+                    const std::filesystem::path& sceneFile);
+
+}  // namespace keyhole::app
