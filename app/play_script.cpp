@@ -148,8 +148,8 @@ void CollectIds(simdjson::dom::array nodes, NamePath& path, std::map<std::string
     if (name.empty()) continue;
     path.emplace_back(name);
     if (!id.empty()) ids.emplace(std::string(id), path);
-    if (auto children = entry["children"]; children.error() == simdjson::SUCCESS &&
-                                           children.is_array()) {
+    if (auto children = entry["children"];
+        children.error() == simdjson::SUCCESS && children.is_array()) {
       CollectIds(children.get_array().value_unsafe(), path, ids);
     }
     path.pop_back();
@@ -343,13 +343,13 @@ std::optional<PlayScript> LoadPlayScript(const std::filesystem::path& file,
   std::error_code error;
   auto size = std::filesystem::file_size(file, error);
   if (error) {
-    problems.push_back(fmt::format("{}: cannot read the script: {}", file.string(),
-                                   error.message()));
+    problems.push_back(
+        fmt::format("{}: cannot read the script: {}", file.string(), error.message()));
     return std::nullopt;
   }
   if (size > kMaxScriptBytes) {
-    problems.push_back(fmt::format("{}: the script is larger than {} bytes", file.string(),
-                                   kMaxScriptBytes));
+    problems.push_back(
+        fmt::format("{}: the script is larger than {} bytes", file.string(), kMaxScriptBytes));
     return std::nullopt;
   }
   std::ifstream in(file, std::ios::binary);
