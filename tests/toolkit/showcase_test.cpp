@@ -25,9 +25,15 @@ void ExpectColor(engine::Rgba8 actual, engine::Rgba8 expected, const char* what)
       << what << ": got " << int(actual.r) << "," << int(actual.g) << "," << int(actual.b);
 }
 
-TEST(Showcase, ScreenshotShowsPanelsInOrderAndTheButtonChangesTheLabel) {
+// The content file and the scene built in code show the same.
+class Showcase : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Showcase, ScreenshotShowsPanelsInOrderAndTheButtonChangesTheLabel) {
   TestGame game;
-  ASSERT_TRUE(game.engine().scenes().LoadSceneNow(kShowcaseScene));
+  const bool fromFile = GetParam();
+  if (!fromFile) game.engine().scenes().RegisterBuilder("ShowcaseInCode", BuildShowcase);
+  ASSERT_TRUE(game.engine().scenes().LoadSceneNow(fromFile ? kShowcaseScene : "ShowcaseInCode"));
+  EXPECT_FALSE(game.log().Contains("not found"));
   game.Step(2);
 
   TempDir dir;
@@ -60,6 +66,9 @@ TEST(Showcase, ScreenshotShowsPanelsInOrderAndTheButtonChangesTheLabel) {
   game.Tap({100, 100});  // beside the button
   EXPECT_EQ(status->text, "Tapped 2 times");
 }
+
+INSTANTIATE_TEST_SUITE_P(FileAndCode, Showcase, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "File" : "Code"; });
 
 }  // namespace
 }  // namespace keyhole::toolkit

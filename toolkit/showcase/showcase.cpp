@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
@@ -112,8 +115,14 @@ namespace {
 [[maybe_unused]] const bool kOperations = RegisterOperation<ShowcaseController>(
     "OnTapButtonClick", &ShowcaseController::OnTapButtonClick);
 
+// The content's Scenes/Showcase.json, when there is one, is the showcase; otherwise the scene is
+// built in code (a content folder of fixtures, say).
 void InstallShowcase(engine::Engine& engine) {
-  engine.scenes().RegisterBuilder(kShowcaseScene, BuildShowcase);
+  std::error_code error;
+  auto file = engine.resources().contentRoot() / "Scenes" / (std::string(kShowcaseScene) + ".json");
+  if (!std::filesystem::exists(file, error)) {
+    engine.scenes().RegisterBuilder(kShowcaseScene, BuildShowcase);
+  }
 }
 
 [[maybe_unused]] const bool kPlugin =

@@ -1,6 +1,7 @@
 // The toolkit showcase: a small scene ("Showcase") with sprites, labels, a panel drawn over
 // another and a button that changes a label. `keyhole --scene Showcase` shows it; the toolkit
-// tests take screenshots of it.
+// tests take screenshots of it. The demo content holds it as Scenes/Showcase.json; BuildShowcase
+// makes the same scene in code, for content folders without the file.
 #pragma once
 
 #include <string>
