@@ -279,7 +279,10 @@ void UICamera::ProcessInput() {
 
   float scroll = engine::input().scrollDelta();
   if (scroll != 0.0f) Scroll(scroll);
+  // The hit's objects may end before the next dispatch; its point stays readable.
   currentTouch = nullptr;
+  lastHit.node = nullptr;
+  lastHit.collider = nullptr;
 }
 
 KEYHOLE_COMPONENT(UICamera).Field("eventReceiverMask", &UICamera::eventReceiverMask);

@@ -102,7 +102,8 @@ class UICamera final : public engine::Component {
   // The camera of the touch being dispatched (for drags and taps: the camera it went down through).
   static inline engine::Camera* currentCamera = nullptr;
   static inline glm::vec2 lastTouchPosition{0.0f};
-  // The last hit of the hit test: its point is where the touch met the interface.
+  // The last hit of the hit test: its point is where the touch met the interface (its node and
+  // collider are set while notifications run, and cleared after the dispatch).
   static inline engine::RaycastHit lastHit{};
   static glm::vec3 lastWorldPosition() { return lastHit.point; }
 

@@ -8,6 +8,7 @@
 #include "engine/plugin.h"
 #include "toolkit/event_camera.h"
 #include "toolkit/fonts.h"
+#include "toolkit/overlay.h"
 #include "toolkit/panel.h"
 #include "toolkit/root.h"
 #include "toolkit/widget.h"
@@ -127,30 +128,34 @@ void AddGeneratedSprites(engine::Engine& engine) {
 constexpr int kToolkitHookOrder = 100;
 constexpr int kInverseTouchLayer = 9;
 
+void InstallToolkit(engine::Engine& engine) {
+  UICamera::ResetTouches();
+  UICamera::IsInverseTouchActive = false;
+  engine::Layers& layers = engine.physics().layers();
+  if (layers.NameToLayer(UICamera::InverseTouchLayerName) < 0 &&
+      layers.LayerToName(kInverseTouchLayer).empty()) {
+    layers.SetName(kInverseTouchLayer, UICamera::InverseTouchLayerName);
+  }
+  AddGeneratedSprites(engine);
+  engine.AddInputHook(kToolkitHookOrder, [] {
+    UIRoot::UpdateAll();
+    UICamera::ProcessInput();
+  });
+  engine.AddRenderHook(kToolkitHookOrder, [](engine::Canvas& canvas) {
+    UIRoot::UpdateAll();
+    DrawWidgets(canvas);
+    DrawOverlays(canvas);
+  });
+}
+
+void UninstallToolkit(engine::Engine&) {
+  UICamera::ResetTouches();
+  ClearOverlayCache();
+  ClearFontCache();
+}
+
 [[maybe_unused]] const bool kRegistered =
-    engine::RegisterPlugin({"toolkit", kToolkitHookOrder,
-                            [](engine::Engine& engine) {
-                              UICamera::ResetTouches();
-                              UICamera::IsInverseTouchActive = false;
-                              engine::Layers& layers = engine.physics().layers();
-                              if (layers.NameToLayer(UICamera::InverseTouchLayerName) < 0 &&
-                                  layers.LayerToName(kInverseTouchLayer).empty()) {
-                                layers.SetName(kInverseTouchLayer, UICamera::InverseTouchLayerName);
-                              }
-                              AddGeneratedSprites(engine);
-                              engine.AddInputHook(kToolkitHookOrder, [] {
-                                UIRoot::UpdateAll();
-                                UICamera::ProcessInput();
-                              });
-                              engine.AddRenderHook(kToolkitHookOrder, [](engine::Canvas& canvas) {
-                                UIRoot::UpdateAll();
-                                DrawWidgets(canvas);
-                              });
-                            },
-                            [](engine::Engine&) {
-                              UICamera::ResetTouches();
-                              ClearFontCache();
-                            }});
+    engine::RegisterPlugin({"toolkit", kToolkitHookOrder, InstallToolkit, UninstallToolkit});
 
 }  // namespace
 }  // namespace keyhole::toolkit

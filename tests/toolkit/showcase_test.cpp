@@ -2,6 +2,8 @@
 // button that changes the status label.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/image.h"
 #include "tests/support/harness.h"
 #include "toolkit/event_camera.h"
@@ -65,6 +67,18 @@ TEST_P(Showcase, ScreenshotShowsPanelsInOrderAndTheButtonChangesTheLabel) {
   EXPECT_EQ(status->text, "Tapped 2 times");
   game.Tap({100, 100});  // beside the button
   EXPECT_EQ(status->text, "Tapped 2 times");
+}
+
+TEST(ShowcaseProgram, TheGameProgramShowsItHeadless) {
+  TempDir dir;
+  auto shot = dir.path() / "shot.png";
+  std::string command = std::string("'") + KEYHOLE_GAME_PROGRAM + "' --headless --scene " +
+                        kShowcaseScene + " --frames 2 --data-dir '" + dir.path().string() +
+                        "' --screenshot '" + shot.string() + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto image = engine::Image::Load(shot);
+  ASSERT_TRUE(image);
+  ExpectColor(Pixel(*image, 750, 390), {40, 180, 80, 255}, "front panel over the back one");
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndCode, Showcase, ::testing::Bool(),

@@ -1,0 +1,70 @@
+#include "toolkit/overlay.h"
+
+#include <map>
+
+#include "engine/engine.h"
+#include "engine/image.h"
+#include "engine/log.h"
+#include "toolkit/fonts.h"
+
+namespace keyhole::toolkit {
+namespace {
+
+// Rendered overlay texts; overlays redraw the same few texts every frame.
+std::map<std::pair<std::string, int>, engine::Image>& TextCache() {
+  static std::map<std::pair<std::string, int>, engine::Image> cache;
+  return cache;
+}
+
+constexpr size_t kMaxCachedTexts = 64;
+
+const engine::Image* RenderedText(const std::string& text, int fontSize) {
+  auto& cache = TextCache();
+  auto key = std::make_pair(text, fontSize);
+  if (auto it = cache.find(key); it != cache.end()) return &it->second;
+  auto font = GetFont(kDefaultFontName, fontSize);
+  if (!font) return nullptr;
+  if (cache.size() >= kMaxCachedTexts) cache.clear();
+  return &cache.emplace(key, font->Render(text)).first->second;
+}
+
+}  // namespace
+
+void OverlayPainter::Label(const OverlayRect& rect, const std::string& text, engine::Color color,
+                           int fontSize) {
+  if (text.empty() || fontSize <= 0) return;
+  const engine::Image* image = RenderedText(text, fontSize);
+  if (!image || image->empty()) return;
+  glm::vec2 size(image->width(), image->height());
+  float bottom = static_cast<float>(canvas_.height()) - rect.y - size.y;
+  canvas_.DrawImage(*image, engine::Quad::Rect({rect.x, bottom}, size), color);
+}
+
+void OverlayPainter::Box(const OverlayRect& rect, engine::Color color) {
+  float bottom = static_cast<float>(canvas_.height()) - rect.y - rect.height;
+  canvas_.FillQuad(engine::Quad::Rect({rect.x, bottom}, {rect.width, rect.height}), color);
+}
+
+void DrawOverlays(engine::Canvas& canvas) {
+  OverlayPainter painter(canvas);
+  for (engine::Scene* scene : engine::scenes().loadedScenes()) {
+    scene->VisitNodes(false, [&](const engine::Node& node) {
+      for (const auto& component : node.components()) {
+        auto* drawer = dynamic_cast<UIOverlayDrawer*>(component.get());
+        if (!drawer || !component->isActiveAndEnabled()) continue;
+        try {
+          drawer->OnGUI(painter);
+        } catch (const std::exception& error) {
+          engine::log::Exception(error);
+        }
+      }
+      return true;
+    });
+  }
+}
+
+void ClearOverlayCache() {
+  TextCache().clear();
+}
+
+}  // namespace keyhole::toolkit

@@ -1,0 +1,51 @@
+// The immediate-mode overlay: components that implement UIOverlayDrawer draw text and boxes
+// straight onto the screen every frame, after (over) the widgets. Rectangles are in screen
+// pixels with the origin at the top left, as immediate-mode interfaces count them.
+//
+//   class BuildStamp : public engine::Component, public toolkit::UIOverlayDrawer {
+//     void OnGUI(toolkit::OverlayPainter& gui) override {
+//       gui.Label({20, float(engine::screenHeight() - 35), 200, 80}, "2026-12-22",
+//                 engine::Color::White(), 20);
+//     }
+//   };
+#pragma once
+
+#include <string>
+
+#include "engine/color.h"
+
+namespace keyhole::engine {
+class Canvas;
+}
+
+namespace keyhole::toolkit {
+
+struct OverlayRect {
+  float x = 0, y = 0, width = 0, height = 0;  // pixels, origin top left
+};
+
+class OverlayPainter {
+ public:
+  explicit OverlayPainter(engine::Canvas& canvas) : canvas_(canvas) {}
+  // Text from the rectangle's top left corner, clipped to nothing (it may run past the box).
+  void Label(const OverlayRect& rect, const std::string& text, engine::Color color,
+             int fontSize = 20);
+  void Box(const OverlayRect& rect, engine::Color color);
+
+ private:
+  engine::Canvas& canvas_;
+};
+
+class UIOverlayDrawer {
+ public:
+  virtual ~UIOverlayDrawer() = default;
+  // Called once a frame while the component is enabled and its node active.
+  virtual void OnGUI(OverlayPainter& gui) = 0;
+};
+
+// Calls OnGUI of every active overlay drawer of the loaded scenes, in hierarchy order.
+void DrawOverlays(engine::Canvas& canvas);
+// Forgets the rendered texts.
+void ClearOverlayCache();
+
+}  // namespace keyhole::toolkit
