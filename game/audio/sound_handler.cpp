@@ -1,0 +1,69 @@
+#include "game/audio/sound_handler.h"
+
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+
+namespace keyhole {
+
+KEYHOLE_COMPONENT(SoundHandler);
+
+void SoundHandler::Awake() {
+  engine::AudioSource* source = node().GetComponent<engine::AudioSource>();
+  audio = source ? source : node().AddComponent<engine::AudioSource>();
+  _name = node().name();
+}
+
+bool SoundHandler::IsLooping() const {
+  engine::AudioSource* source = audio.get();
+  return source && source->loop;
+}
+
+void SoundHandler::SetParameters(const AudioParameters& parameters) {
+  engine::AudioSource* source = audio.get();
+  if (!source) return;
+  source->clip = parameters.clip;
+  clipLength = parameters.clip ? static_cast<float>(parameters.clip->length()) : 0.0f;
+  source->SetVolume(parameters.volume);
+  source->loop = parameters.loop;
+}
+
+void SoundHandler::Play() {
+  engine::AudioSource* source = audio.get();
+  if (!source || IsDestroyRequested()) return;
+  isAudioPlaying = true;
+  source->Play();
+  node().SetName("[Play] " + _name);
+}
+
+void SoundHandler::Pause() {
+  engine::AudioSource* source = audio.get();
+  if (!source || IsDestroyRequested()) return;
+  isAudioPlaying = false;
+  source->Stop();
+  node().SetName("[Pause] " + _name);
+}
+
+void SoundHandler::Stop() {
+  engine::AudioSource* source = audio.get();
+  if (!source || IsDestroyRequested()) return;
+  source->Stop();
+  Complete();
+}
+
+void SoundHandler::Update() {
+  if (!isAudioPlaying || IsLooping()) return;
+  // Audio plays in real time, so the count follows unscaled frame time: a slowed or frozen game
+  // clock must not keep a finished effect player out of the pool.
+  timeCounter += engine::time().unscaledDeltaTime();
+  if (timeCounter >= clipLength) Complete();
+}
+
+void SoundHandler::Complete() {
+  isAudioPlaying = false;
+  timeCounter = 0.0f;
+  node().SetName(_name);
+  PlayCompleted.Raise(this);
+}
+
+}  // namespace keyhole

@@ -1,2 +1,0 @@
-// The room-escape game layer.
-namespace keyhole {}

@@ -1,0 +1,145 @@
+#include "game/core/game_manager.h"
+
+#include <algorithm>
+
+#include "engine/ads.h"
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/core/game_constants.h"
+#include "game/core/pack_config_manager.h"
+#include "game/core/user_records.h"
+#include "game/net/reachability_manager.h"
+#include "game/promo/promotion_manager.h"
+#include "game/settings/records.h"
+#include "game/settings/settings.h"
+#include "toolkit/localization.h"
+
+namespace keyhole {
+
+KEYHOLE_COMPONENT(GameManager);
+
+GameManager::GameManager() = default;
+GameManager::~GameManager() = default;
+
+void GameManager::Init() {
+  node().DontDestroyOnLoad();
+  ChooseLanguage();
+  _audioManager = std::make_unique<class AudioManager>();
+  levelHelper_ = std::make_unique<class LevelHelper>();
+  levelHelper_->LoadUserData();
+  CustomPromotion::PromotionManager::Init();
+  StartBackgroundMusic();
+  FillReturnTargets();
+  if (ReachabilityManager* reachability = ReachabilityManager::Instance()) reachability->Poll();
+}
+
+void GameManager::ChooseLanguage() {
+  toolkit::Localization& table = toolkit::Localization::Current();
+  std::string system = engine::app().systemLanguage();
+  if (!table.SetCurrentLanguage(system) && !table.knownLanguages().empty()) {
+    table.SetCurrentLanguage(table.knownLanguages().front());
+  }
+  engine::log::Info("System language: {}; Localization language: {}", system,
+                    table.currentLanguage());
+}
+
+void GameManager::StartBackgroundMusic() {
+  // A broken preferences file must not keep the game from starting: play with the defaults.
+  UserPrefs prefs;
+  try {
+    prefs = *UserSettings::Get<UserPrefs>();
+  } catch (const SettingsDataNotFound& error) {
+    engine::log::Error("The sound switches could not be read: {}", error.what());
+  }
+  _audioManager->SetBackgroundSound(GameConstants::BackgroundSound, !prefs.MuteMusic);
+  _audioManager->SetMuteMusic(prefs.MuteMusic);
+  _audioManager->SetMuteSFX(prefs.MuteSFX);
+}
+
+void GameManager::FillReturnTargets() {
+  lastTransition.clear();
+  for (TransitionMenuType menu :
+       {TransitionMenuType::transition_Rate, TransitionMenuType::transition_HowToPlay,
+        TransitionMenuType::transition_Walkthroughs, TransitionMenuType::transition_WatchVideo,
+        TransitionMenuType::transition_MoreGamesAndroid}) {
+    lastTransition.emplace(menu, GameConstants::SceneStartMenu);
+  }
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused) SaveGameParameters();
+}
+
+void GameManager::SaveGameParameters() {
+  if (levelHelper_) levelHelper_->SaveUserData();
+}
+
+int GameManager::CollectedItemsCount() const {
+  return UserSettings::Get<UserData>()->CollectedItems;
+}
+
+int GameManager::MaxItemsCount() const {
+  return UserSettings::Get<ItemSettings>()->ItemsCount();
+}
+
+void GameManager::SetCollectedItemsCount(int count) {
+  const int maximum = MaxItemsCount();
+  auto userData = UserSettings::Get<UserData>();
+  userData->CollectedItems = std::max(0, std::min(count, maximum));
+  SaveUserRecord(userData);
+  const int stored = userData->CollectedItems;
+  onItemsCountChanged.Raise(stored);
+  if (stored == maximum) onItemsCollected.Raise();
+}
+
+bool GameManager::IsSecretRoom() const {
+  return IsItemCollected() && isSecretRoom;
+}
+
+void GameManager::SetIsSecretRoom(bool value) {
+  isSecretRoom = IsItemCollected() ? value : false;
+}
+
+bool GameManager::bIsAdsEnabled() const {
+  return UserSettings::Get<UserPrefs>()->IsAdEnable;
+}
+
+void GameManager::SetbIsAdsEnabled(bool enabled) {
+  auto prefs = UserSettings::Get<UserPrefs>();
+  const bool old = prefs->IsAdEnable;
+  prefs->IsAdEnable = enabled;
+  SaveUserRecord(prefs);
+  if (enabled != old) OnAdChanged.Raise();
+}
+
+void GameManager::IsInternetAvailable(const std::function<void()>& onSuccess,
+                                      const std::function<void()>& onError) {
+  ReachabilityManager* reachability = ReachabilityManager::Instance();
+  ReachabilityStatus status =
+      reachability ? reachability->CurrentReachabilityStatus() : ReachabilityStatus::NotReachable;
+  if (status == ReachabilityStatus::Reachable) {
+    if (onSuccess) onSuccess();
+  } else {
+    if (onError) onError();
+  }
+}
+
+void GameManager::ShowAdVideo(std::function<void()> callback) {
+  engine::VideoAdService& ads = engine::videoAds();
+  if (ads.IsReady(kRewardedVideoPlacement) && bIsAdsEnabled()) {
+    engine::log::Info("ShowAdVideo: showing the video of placement {}", kRewardedVideoPlacement);
+    ads.Show(kRewardedVideoPlacement,
+             [callback = std::move(callback)](engine::VideoAdService::ShowResult) {
+               engine::log::Info("ShowAdVideo: video closed");
+               if (callback) callback();
+             });
+    return;
+  }
+  engine::log::Info("ShowAdVideo: no video to show, continuing");
+  if (callback) callback();
+}
+
+void GameManager::PlayVideoWithParameters(int, bool, bool) {}
+
+}  // namespace keyhole

@@ -1,0 +1,73 @@
+// MonoSingleton: the base of the game's singleton components (GameManager, PackConfigManager,
+// ReachabilityManager, and the level singletons of later subsystems).
+//
+//   class GameManager final : public MonoSingleton<GameManager> {
+//    public:
+//     static constexpr const char* kTypeName = "GameManager";
+//     void Init() override;
+//   };
+//   GameManager* game = GameManager::Instance();
+//
+// Instance() is lazy: the cached instance while its node exists; otherwise the component of
+// exactly that type found in any loaded scene, else a new node named after the type (in the
+// active scene) carrying a new component. Init() then runs once on the result, so it also runs
+// for an instance that a scene brought along. A destroyed instance counts as missing: once its
+// destruction took effect (at the end of the frame that asked for it), the next access finds or
+// creates (and initialises) another one.
+#pragma once
+
+#include <string>
+#include <typeinfo>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/node.h"
+
+namespace keyhole {
+
+class MonoSingletonBase : public engine::Component {
+ public:
+  // Runs once when the singleton is first fetched; nothing in the base.
+  virtual void Init() {}
+  // Runs Init() again.
+  void Reinit() { Init(); }
+};
+
+template <class T>
+class MonoSingleton : public MonoSingletonBase {
+ public:
+  // The instance, found or created on first use; nullptr (after logging) when none can be made.
+  static T* Instance() {
+    if (T* cached = m_Instance.get()) return cached;
+    T* found = InitSingleton();
+    m_Instance = found;
+    if (!found) {
+      engine::log::Error(std::string("Problem during the creation of ") + T::kTypeName);
+      return nullptr;
+    }
+    found->Init();
+    return found;
+  }
+
+  // Finds the component of exactly type T in the loaded scenes, or creates one on a new node.
+  static T* InitSingleton() {
+    engine::Engine* running = engine::Engine::TryGet();
+    if (!running) return nullptr;
+    for (T* candidate : running->scenes().template FindObjectsOfType<T>()) {
+      if (typeid(*candidate) == typeid(T)) return candidate;
+    }
+    engine::Scene* scene = running->scenes().activeScene();
+    if (!scene) return nullptr;
+    return scene->CreateNode(T::kTypeName)->template AddComponent<T>();
+  }
+
+  // Whether an instance is cached now (nothing is created).
+  static bool HasInstance() { return m_Instance.get() != nullptr; }
+
+  const char* TypeName() const override { return T::kTypeName; }
+
+ private:
+  static inline engine::Ref<T> m_Instance;
+};
+
+}  // namespace keyhole

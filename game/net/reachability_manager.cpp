@@ -1,0 +1,112 @@
+#include "game/net/reachability_manager.h"
+
+#include <sys/utsname.h>
+
+#include "engine/application.h"
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/plugin.h"
+#include "game/settings/records.h"
+#include "game/settings/settings.h"
+
+namespace keyhole {
+
+KEYHOLE_COMPONENT(ReachabilityManager)
+    .Field("sendingInterval", &ReachabilityManager::sendingInterval);
+
+namespace {
+
+ReachabilityManager::ProbeFactory& Factory() {
+  static ReachabilityManager::ProbeFactory factory;
+  return factory;
+}
+
+// A factory installed for one engine (a test) ends with it and never reaches the next one.
+[[maybe_unused]] const bool kRegistered = engine::RegisterPlugin({
+    .name = "game.reachability",
+    .order = 0,
+    .install = nullptr,
+    .uninstall = [](engine::Engine&) { Factory() = nullptr; },
+});
+
+#ifndef NDEBUG
+std::string OperatingSystemDescription() {
+  utsname name{};
+  if (uname(&name) != 0) return "unknown";
+  return std::string(name.sysname) + " " + name.release + " " + name.machine;
+}
+#endif
+
+}  // namespace
+
+void ReachabilityManager::SetProbeFactory(ProbeFactory factory) {
+  Factory() = std::move(factory);
+}
+
+std::unique_ptr<ReachabilityProbe> ReachabilityManager::DefaultProbe() {
+  std::optional<std::string> address;
+  try {
+    auto promotion = ApplicationSettings::Get<CustomPromotionSettings>();
+    address = Platform::CurrentPlatform == Platforms::iOS ? promotion->XmlServerIosUrl
+                                                          : promotion->XmlServerAndroidUrl;
+  } catch (const SettingsDataNotFound& error) {
+    engine::log::Warning("No server to check the connection with: {}", error.what());
+  }
+  if (address && engine::IsOpenableUrl(*address)) {
+    return std::make_unique<NetworkReachabilityProbe>(*address);
+  }
+  return std::make_unique<ConstantReachabilityProbe>(ReachabilityStatus::Reachable);
+}
+
+void ReachabilityManager::Init() {
+  _reachabilityStatusHistory.clear();
+#ifndef NDEBUG
+  engine::log::Info("OPERATION SYSTEM: " + OperatingSystemDescription());
+#endif
+  sendTime = engine::time().time() - sendingInterval - 1.0;
+  isSending = false;
+  if (!probe_) probe_ = Factory() ? Factory()() : DefaultProbe();
+  node().DontDestroyOnLoad();
+}
+
+void ReachabilityManager::Poll() {
+  double now = engine::time().time();
+  if (now - sendTime > sendingInterval) isSending = false;
+  if (isSending) return;
+  isSending = true;
+  sendTime = now;
+  SetCurrentReachabilityStatus(probe_ ? probe_->Check() : ReachabilityStatus::Reachable);
+}
+
+void ReachabilityManager::SetCurrentReachabilityStatus(ReachabilityStatus status) {
+  auto& history = _reachabilityStatusHistory;
+  size_t recent = std::min<size_t>(_averageHistoryCount, history.size());
+  bool recentAgree = true;
+  for (size_t i = history.size() - recent; i < history.size(); ++i) {
+    if (history[i] != status) recentAgree = false;
+  }
+  if (history.empty() || recentAgree) SetAverageReachabilityStatus(status);
+
+  if (history.size() > static_cast<size_t>(_historyCapacity)) history.erase(history.begin());
+  history.push_back(status);
+
+  if (status == _currentReachabilityStatus) return;
+  _currentReachabilityStatus = status;
+#ifndef NDEBUG
+  engine::log::Info(std::string(" Network status changed = ") + ReachabilityStatusName(status));
+#endif
+  OnInternetReachabilityStatusChangedEvent.Raise(status);
+}
+
+void ReachabilityManager::SetAverageReachabilityStatus(ReachabilityStatus status) {
+  if (status == _averageReachabilityStatus) return;
+  _averageReachabilityStatus = status;
+#ifndef NDEBUG
+  engine::log::Info(std::string("AVERAGE Network status changed = ") +
+                    ReachabilityStatusName(status));
+#endif
+  OnAverageInternetStatusChangedEvent.Raise(status);
+}
+
+}  // namespace keyhole

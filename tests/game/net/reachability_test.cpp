@@ -1,0 +1,139 @@
+#include "game/net/reachability_manager.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "game/core/game_manager.h"
+#include "tests/support/harness.h"
+
+namespace keyhole {
+namespace {
+
+using testing::TestGame;
+constexpr auto R = ReachabilityStatus::Reachable;
+constexpr auto N = ReachabilityStatus::NotReachable;
+
+// Answers what the test says and remembers the game time of every poll.
+class ScriptedProbe final : public ReachabilityProbe {
+ public:
+  ReachabilityStatus Check() override {
+    polls.push_back(engine::time().time());
+    return status;
+  }
+  ReachabilityStatus status = R;
+  std::vector<double> polls;
+};
+
+TEST(ReachabilityManager, PollsAtOnceAndThenOnTheFirstFrameMoreThanFourSecondsLater) {
+  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
+  TestGame game;
+  game.Step(7);  // the monitor starts at some game time, not at zero
+  GameManager::Instance();
+  ReachabilityManager* monitor = ReachabilityManager::Instance();
+  auto* probe = static_cast<ScriptedProbe*>(monitor->Probe());
+  ASSERT_EQ(probe->polls.size(), 1u);  // GameManager's start-up poll
+  EXPECT_DOUBLE_EQ(probe->polls[0], game.engine().time().time());
+
+  // Frame by frame for a while: every poll comes on the first frame that is more than the
+  // interval after the previous poll, and no frame in between polls.
+  double previousFrame = game.engine().time().time();
+  size_t seen = probe->polls.size();
+  for (int frame = 0; frame < 60 * 14; ++frame) {
+    game.Step();
+    double now = game.engine().time().time();
+    double sinceLastPoll = now - probe->polls.back();
+    if (probe->polls.size() > seen) {
+      ASSERT_EQ(probe->polls.size(), seen + 1) << "two polls in one frame";
+      double lastBefore = probe->polls[seen - 1];
+      EXPECT_GT(now - lastBefore, monitor->sendingInterval);
+      EXPECT_LE(previousFrame - lastBefore, monitor->sendingInterval);
+      seen = probe->polls.size();
+    } else {
+      EXPECT_LE(sinceLastPoll, monitor->sendingInterval);
+    }
+    previousFrame = now;
+  }
+  EXPECT_EQ(probe->polls.size(), 4u);  // at 0 and after about 4, 8 and 12 seconds
+  EXPECT_LE(monitor->History().size(), 4u);
+}
+
+TEST(ReachabilityManager, HistoryAverageAndEvents) {
+  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
+  TestGame game;
+  ReachabilityManager* monitor = ReachabilityManager::Instance();
+  std::vector<ReachabilityStatus> current, average;
+  monitor->OnInternetReachabilityStatusChangedEvent.Subscribe(
+      [&](ReachabilityStatus s) { current.push_back(s); });
+  monitor->OnAverageInternetStatusChangedEvent.Subscribe(
+      [&](ReachabilityStatus s) { average.push_back(s); });
+
+  // The average turns only when the two results before the new one agree with it.
+  for (ReachabilityStatus s : {R, N, N, N, R, N, R, R, R})
+    monitor->SetCurrentReachabilityStatus(s);
+  EXPECT_EQ(current, (std::vector<ReachabilityStatus>{N, R, N, R}));
+  EXPECT_EQ(average, (std::vector<ReachabilityStatus>{N, R}));
+  EXPECT_EQ(monitor->History(), (std::vector<ReachabilityStatus>{N, R, R, R}));
+  EXPECT_EQ(monitor->AverageReachabilityStatus(), R);
+
+  monitor->SetAverageReachabilityStatus(R);  // the same value raises nothing
+  EXPECT_EQ(average.size(), 2u);
+}
+
+TEST(ReachabilityManager, AnUnreachableProbeGatesTheNetworkMenus) {
+  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
+  TestGame game;
+  GameManager* manager = GameManager::Instance();
+  ReachabilityManager* monitor = ReachabilityManager::Instance();
+  auto* probe = static_cast<ScriptedProbe*>(monitor->Probe());
+  probe->status = N;
+  game.StepSeconds(4.5);
+  EXPECT_EQ(monitor->CurrentReachabilityStatus(), N);
+  bool success = false, error = false;
+  manager->IsInternetAvailable([&] { success = true; }, [&] { error = true; });
+  EXPECT_FALSE(success);
+  EXPECT_TRUE(error);
+}
+
+// Waits (bounded) until the probe's background check has finished `count` times.
+ReachabilityStatus CheckUntilAnswered(NetworkReachabilityProbe& probe, int count) {
+  probe.Check();
+  for (int i = 0; i < 400 && probe.finishedChecks() < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_GE(probe.finishedChecks(), count);
+  return probe.Check();
+}
+
+TEST(NetworkReachabilityProbe, ReportsWhetherTheServerAnswers) {
+  httplib::Server server;
+  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("ok", "text/plain");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+
+  {
+    NetworkReachabilityProbe probe(url, 2000);
+    EXPECT_EQ(probe.Check(), R);  // nothing known yet
+    EXPECT_EQ(CheckUntilAnswered(probe, 1), R);
+  }
+  server.stop();
+  serving.join();
+  {
+    // The same address with no server behind it any more.
+    NetworkReachabilityProbe probe(url, 2000);
+    EXPECT_EQ(CheckUntilAnswered(probe, 1), N);
+  }
+  {
+    // Ending a probe while its check runs does not wait for the time-out.
+    NetworkReachabilityProbe probe("http://10.255.255.1:9/", 30000);
+    probe.Check();
+  }
+}
+
+}  // namespace
+}  // namespace keyhole
