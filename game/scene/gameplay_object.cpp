@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/content/reflect.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "game/scene/select_effect.h"
 #include "toolkit/collider_fit.h"
@@ -86,6 +87,7 @@ void GameplayObject::Awake() {
 
   _savedState.emplace(*this);
   _hasAnimationComponent = HasAnimationComponent();
+  WatchAnimation(_hasAnimationComponent);
 
   auto* effect = node().GetComponentInChildren<OnSelectEffect>(true);
   _effect = effect;
@@ -273,11 +275,15 @@ void GameplayObject::OnRotationChanged(int newRotation, int oldRotation) {
 // --- Animation ------------------------------------------------------------------------------
 
 ObjectAnimation* GameplayObject::FindAnimation() const {
-  if (auto* cached = dynamic_cast<ObjectAnimation*>(_animation.get())) return cached;
+  if (_animationPlayer && _animation.get()) return _animationPlayer;
+  auto* self = const_cast<GameplayObject*>(this);
+  self->_animation.reset();
+  self->_animationPlayer = nullptr;
   for (const auto& component : node().components()) {
-    if (dynamic_cast<ObjectAnimation*>(component.get())) {
-      const_cast<GameplayObject*>(this)->_animation = component.get();
-      return dynamic_cast<ObjectAnimation*>(component.get());
+    if (auto* player = dynamic_cast<ObjectAnimation*>(component.get())) {
+      self->_animation = component.get();
+      self->_animationPlayer = player;
+      return player;
     }
   }
   return nullptr;
@@ -289,12 +295,14 @@ bool GameplayObject::HasAnimationComponent() {
 
 void GameplayObject::SetHasAnimationComponent(bool hasAnimation) {
   _hasAnimationComponent = hasAnimation;
+  WatchAnimation(hasAnimation);
   ObjectAnimation* animation = FindAnimation();
   if (hasAnimation && !animation && ObjectAnimation::addPlayer) {
     ObjectAnimation::addPlayer(node());
   } else if (!hasAnimation && animation) {
-    engine::Destroy(dynamic_cast<engine::Object*>(animation));
+    engine::Destroy(_animation.get());
     _animation.reset();
+    _animationPlayer = nullptr;
   }
 }
 
@@ -302,8 +310,23 @@ void GameplayObject::AnimationEnded(std::string_view animEvent) {
   engine::log::Info("AnimationEnded {} on {}", animEvent, ID().Name());
 }
 
-void GameplayObject::Update() {
-  if (_hasAnimationComponent) ReportAnimation();
+void GameplayObject::WatchAnimation(bool watch) {
+  engine::Engine* engine = engine::Engine::TryGet();
+  if (!engine || watch == (animationWatch_ != 0)) return;
+  if (watch) {
+    animationWatch_ = engine->routines().Start(AnimationWatch(this), this);
+  } else {
+    engine->routines().Stop(animationWatch_);
+    animationWatch_ = 0;
+  }
+}
+
+// Ends with its owner, so `self` is alive whenever it resumes.
+engine::Routine GameplayObject::AnimationWatch(GameplayObject* self) {
+  for (;;) {
+    if (self->isActiveAndEnabled()) self->ReportAnimation();
+    co_await engine::NextFrame{};
+  }
 }
 
 void GameplayObject::ReportAnimation() {

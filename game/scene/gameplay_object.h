@@ -18,6 +18,7 @@
 #include "engine/content/reflected.h"
 #include "engine/event.h"
 #include "engine/physics.h"
+#include "engine/routine.h"
 #include "engine/transform.h"
 #include "game/scene/interactive_object.h"
 #include "game/scene/level_links.h"
@@ -137,8 +138,6 @@ class GameplayObject : public InteractiveObject, public IResettable {
 
   void Awake() override;
   void OnEnable() override;
-  // The per-frame animation check (nothing for objects without an animation player).
-  void Update() override;
   const char* TypeName() const override { return "GameplayObject"; }
 
  protected:
@@ -151,6 +150,10 @@ class GameplayObject : public InteractiveObject, public IResettable {
   KEYHOLE_REFLECTED(GameplayObject);
   engine::Component* FindMechanic(MechanicKind kind) const;
   ObjectAnimation* FindAnimation() const;
+  // The per-frame animation check runs as a routine of the objects that have an animation
+  // player, so objects without one cost nothing per frame.
+  void WatchAnimation(bool watch);
+  static engine::Routine AnimationWatch(GameplayObject* self);
   void ReportAnimation();
 
   std::optional<GameplayObjectSavedState> _savedState;
@@ -163,6 +166,10 @@ class GameplayObject : public InteractiveObject, public IResettable {
   bool _hasAnimationComponent = false;
   engine::Ref<engine::Component> _effect;
   engine::Ref<engine::Component> _animation;
+  // The player behind _animation as the interface, valid while _animation reads alive (the
+  // per-frame check must not pay for a cross-cast).
+  ObjectAnimation* _animationPlayer = nullptr;
+  engine::RoutineId animationWatch_ = 0;
   bool _correctGameplayObjectPositionAndRotation = true;
   bool _isClicked = false;
   int _rotation = 0;

@@ -1,0 +1,140 @@
+// Scene objects per frame and per tap.
+//
+// An idle frame of a level with 1,000 gameplay objects (sprite, collider, gameplay object; one in
+// ten with an animation player that is not playing, so the per-frame animation checks run), next
+// to the same frame with the gameplay objects replaced by plain components whose Update is empty
+// (the engine's floor). Also the cost of one tap's handler on an object with 50 operations.
+#include <memory>
+#include <vector>
+
+#include "bench/figures.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "game/logic/gameplay_action.h"
+#include "game/scene/gameplay_object.h"
+#include "game/scene/unique_goid_manager.h"
+#include "toolkit/sprite.h"
+
+namespace {
+
+using namespace keyhole;
+using engine::Node;
+
+constexpr int kObjects = 1000;
+constexpr int kOperations = 50;
+
+class EmptyUpdate final : public engine::Component {
+ public:
+  void Update() override {}
+};
+
+// An animation player that is never playing.
+class IdleAnimation final : public engine::Component, public ObjectAnimation {
+ public:
+  bool IsPlaying() const override { return false; }
+  void EnableAllStates() override {}
+};
+
+class CountingAction final : public GameplayAction {
+ public:
+  bool Invoke() override {
+    ++runs;
+    return true;
+  }
+  long runs = 0;
+};
+
+engine::EngineConfig BenchConfig() {
+  engine::EngineConfig config;
+  config.backend = "headless";
+  config.width = 1280;
+  config.height = 720;
+  config.renderFrames = false;
+  config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench";
+  return config;
+}
+
+// Ten rooms of 100 objects each.
+template <class Make>
+void BuildLevel(engine::Scene& scene, Make make) {
+  for (int room = 0; room < kObjects / 100; ++room) {
+    Node* roomNode = scene.CreateNode("Room");
+    for (int i = 0; i < 100; ++i) {
+      Node* node = roomNode->CreateChild("Object");
+      node->SetLayer(engine::Layers::kUI);
+      node->transform().SetLocalPosition({i * 10.0f - 500.0f, room * 60.0f - 300.0f, 0.0f});
+      node->AddComponent<toolkit::UISprite>()->SetDimensions(8, 8);
+      node->AddComponent<engine::BoxCollider>()->SetSize({8, 8, 1});
+      if (i % 10 == 0) node->AddComponent<IdleAnimation>();
+      make(*node);
+    }
+  }
+}
+
+void BM_IdleFrameGameplayObjects(benchmark::State& state) {
+  engine::Engine engine(BenchConfig());
+  BuildLevel(*engine.scenes().activeScene(),
+             [](Node& node) { node.AddComponent<GameplayObject>(); });
+  engine.Step();
+  for (auto _ : state)
+    engine.Step();
+}
+BENCHMARK(BM_IdleFrameGameplayObjects)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void BM_IdleFrameFloor(benchmark::State& state) {
+  engine::Engine engine(BenchConfig());
+  BuildLevel(*engine.scenes().activeScene(), [](Node& node) { node.AddComponent<EmptyUpdate>(); });
+  engine.Step();
+  for (auto _ : state)
+    engine.Step();
+}
+BENCHMARK(BM_IdleFrameFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void BM_TapFiftyOperations(benchmark::State& state) {
+  engine::Engine engine(BenchConfig());
+  engine::Scene& scene = *engine.scenes().activeScene();
+  BuildLevel(scene, [](Node& node) { node.AddComponent<GameplayObject>(); });
+  Node* node = scene.CreateNode("Tapped");
+  node->AddComponent<toolkit::UISprite>();
+  auto* object = node->AddComponent<GameplayObject>();
+  auto* action = static_cast<CountingAction*>(scene.AddAsset(std::make_unique<CountingAction>()));
+  for (int i = 0; i < kOperations; ++i) {
+    GameplayOperation op;
+    op.gameEvent = i % 2 == 0 ? GameplayEvent::SimpleClick : GameplayEvent::AnyClick;
+    op.gameAction = action;
+    object->mutableOperations().push_back(op);
+  }
+  engine.Step();
+  object->OnClick();  // the first tap; later taps are the steady case
+  for (auto _ : state)
+    object->OnClick();
+  if (action->runs < kOperations) state.SkipWithError("the operations did not run");
+}
+BENCHMARK(BM_TapFiftyOperations)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keyhole::engine::log::SetConsoleEnabled(false);
+  keyhole::bench::MedianCollector collector;
+  keyhole::bench::RunAll(argc, argv, collector);
+  double objects = collector.Median("BM_IdleFrameGameplayObjects");
+  double floor = collector.Median("BM_IdleFrameFloor");
+  keyhole::bench::PrintFigure("idle_frame_1000_objects", objects, "us", "none");
+  keyhole::bench::PrintFigure("idle_frame_1000_floor", floor, "us", "none");
+  keyhole::bench::PrintFigure("idle_frame_1000_objects_vs_floor", floor > 0 ? objects / floor : 0,
+                              "ratio", "1.5");
+  keyhole::bench::PrintFigure("tap_50_operations", collector.Median("BM_TapFiftyOperations"), "us",
+                              "none");
+  return 0;
+}
