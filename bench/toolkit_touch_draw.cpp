@@ -96,30 +96,32 @@ void BM_TapHitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_TapHitTest)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The floor: the same boxes as world-space min/max pairs in one array, one slab test each,
-// keeping the nearest hit.
+// The same tap when something moved since the last cast (a tween, a drag): the raycast first
+// refreshes its packed world boxes.
+void BM_TapAfterAMove(benchmark::State& state) {
+  Engine engine(BenchConfig());
+  Node* panel = BuildInterface(engine);
+  AddSprites(*panel, kColliders, 125, 12.0f, true);
+  engine.Step();
+  Node* mover = panel->child(0);
+  auto points = TapPoints();
+  size_t i = 0;
+  for (auto _ : state) {
+    mover->transform().SetLocalPosition({static_cast<float>(i % 2), 0.0f, 0.0f});
+    auto hit = toolkit::UICamera::Raycast(points[i++ % points.size()]);
+    benchmark::DoNotOptimize(hit);
+  }
+}
+BENCHMARK(BM_TapAfterAMove)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The floor: the same boxes as world-space min/max pairs in one array, one slab test each
+// (the engine's), keeping the nearest hit.
 struct PackedBox {
   glm::vec3 lo, hi;
 };
-
-// The textbook slab test with early exits.
-std::optional<float> SlabTest(const PackedBox& box, const keyhole::engine::Ray& ray, float reach) {
-  float enter = 0.0f, leave = reach;
-  for (int axis = 0; axis < 3; ++axis) {
-    float d = ray.direction[axis];
-    if (std::abs(d) < 1e-12f) {
-      if (ray.origin[axis] < box.lo[axis] || ray.origin[axis] > box.hi[axis]) return std::nullopt;
-      continue;
-    }
-    float t0 = (box.lo[axis] - ray.origin[axis]) / d;
-    float t1 = (box.hi[axis] - ray.origin[axis]) / d;
-    if (t0 > t1) std::swap(t0, t1);
-    enter = std::max(enter, t0);
-    leave = std::min(leave, t1);
-    if (enter > leave) return std::nullopt;
-  }
-  return enter;
-}
 
 void BM_TapFloor(benchmark::State& state) {
   Engine engine(BenchConfig());
@@ -139,7 +141,8 @@ void BM_TapFloor(benchmark::State& state) {
     float best = std::numeric_limits<float>::infinity();
     int bestIndex = -1;
     for (size_t b = 0; b < boxes.size(); ++b) {
-      if (auto t = SlabTest(boxes[b], ray, 2000.0f); t && *t < best) {
+      if (auto t = keyhole::engine::Physics::SlabTest(boxes[b].lo, boxes[b].hi, ray, 2000.0f);
+          t && *t < best) {
         best = *t;
         bestIndex = static_cast<int>(b);
       }
@@ -177,6 +180,8 @@ int main(int argc, char** argv) {
   double floor = collector.Median("BM_TapFloor");
   keyhole::bench::PrintFigure("tap_hit_test_10000", tap, "us", "none");
   keyhole::bench::PrintFigure("tap_hit_test_floor", floor, "us", "none");
+  keyhole::bench::PrintFigure("tap_hit_test_after_a_move", collector.Median("BM_TapAfterAMove"),
+                              "us", "none");
   keyhole::bench::PrintFigure("tap_hit_test_vs_floor", floor > 0 ? tap / floor : 0, "ratio", "3");
   keyhole::bench::PrintFigure("draw_2000_sprites", collector.Median("BM_Draw2000Sprites"), "ms",
                               "none");

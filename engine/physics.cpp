@@ -125,24 +125,9 @@ std::optional<float> BoxCollider::Intersect(const Ray& ray, float maxDistance) c
   glm::vec3 lo = center_ - glm::abs(half);
   glm::vec3 hi = center_ + glm::abs(half);
 
-  // Slab test. The parameter t is shared by the local and world rays (the map is affine), so it
-  // is the world distance when the world direction is normalised.
-  float tMin = 0.0f;
-  float tMax = maxDistance;
-  for (int axis = 0; axis < 3; ++axis) {
-    if (std::abs(direction[axis]) < 1e-12f) {
-      if (origin[axis] < lo[axis] || origin[axis] > hi[axis]) return std::nullopt;
-      continue;
-    }
-    float inv = 1.0f / direction[axis];
-    float t0 = (lo[axis] - origin[axis]) * inv;
-    float t1 = (hi[axis] - origin[axis]) * inv;
-    if (t0 > t1) std::swap(t0, t1);
-    tMin = std::max(tMin, t0);
-    tMax = std::min(tMax, t1);
-    if (tMin > tMax) return std::nullopt;
-  }
-  return tMin;
+  // The parameter t is shared by the local and world rays (the map is affine), so it is the
+  // world distance when the world direction is normalised.
+  return Physics::SlabTest(lo, hi, Ray{origin, direction}, maxDistance);
 }
 
 }  // namespace keyhole::engine

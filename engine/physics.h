@@ -74,6 +74,11 @@ class Physics {
 
   size_t colliderCount() const { return colliders_.size(); }
 
+  // The slab test of a ray against the box [lo, hi]: the distance along the ray, if it enters
+  // the box within maxDistance.
+  static std::optional<float> SlabTest(const glm::vec3& lo, const glm::vec3& hi, const Ray& ray,
+                                       float maxDistance);
+
  private:
   friend class BoxCollider;
   void Add(BoxCollider* collider);
@@ -89,8 +94,6 @@ class Physics {
     glm::vec3 lo, hi;
   };
   void RefreshPacked();
-  static std::optional<float> SlabTest(const glm::vec3& lo, const glm::vec3& hi, const Ray& ray,
-                                       float maxDistance);
 
   Layers layers_;
   std::vector<BoxCollider*> colliders_;
@@ -138,8 +141,6 @@ class BoxCollider final : public Component {
   mutable glm::vec3 worldScale_{1.0f};
 };
 
-// The slab test in world space; the same distances as BoxCollider::Intersect gives for a box
-// that is axis-aligned in the world.
 inline std::optional<float> Physics::SlabTest(const glm::vec3& lo, const glm::vec3& hi,
                                               const Ray& ray, float maxDistance) {
   float tMin = 0.0f;
