@@ -42,8 +42,16 @@ bool Scene::RemoveAsset(Object* asset) {
 
 void Scene::GoLive() {
   live_ = true;
-  for (size_t i = 0; i < roots_.size(); ++i)
-    roots_[i]->RefreshHierarchyActive();
+  // Waking a root may move others out of the scene (a singleton marking itself to survive
+  // loads) or add new ones (which wake as they are adopted). Wake a snapshot, each root only
+  // while it is still in this scene, so no root is passed over.
+  std::vector<Ref<Node>> snapshot;
+  snapshot.reserve(roots_.size());
+  for (const auto& root : roots_)
+    snapshot.emplace_back(root.get());
+  for (const Ref<Node>& root : snapshot) {
+    if (Node* node = root.get(); node && node->scene() == this) node->RefreshHierarchyActive();
+  }
 }
 
 std::unique_ptr<Node> Scene::DetachRoot(Node* node) {

@@ -53,12 +53,21 @@ class MonoSingleton : public MonoSingletonBase {
   static T* InitSingleton() {
     engine::Engine* running = engine::Engine::TryGet();
     if (!running) return nullptr;
-    for (T* candidate : running->scenes().template FindObjectsOfType<T>()) {
-      if (typeid(*candidate) == typeid(T)) return candidate;
+    // A scene going live wakes its nodes one after another, so a node further down is not yet
+    // active in the hierarchy when an earlier one asks: look at the nodes' own active flags.
+    for (T* candidate : running->scenes().template FindObjectsOfType<T>(true)) {
+      if (typeid(*candidate) == typeid(T) && IsActiveInTree(candidate->node())) return candidate;
     }
     engine::Scene* scene = running->scenes().activeScene();
     if (!scene) return nullptr;
     return scene->CreateNode(T::kTypeName)->template AddComponent<T>();
+  }
+
+  static bool IsActiveInTree(const engine::Node& node) {
+    for (const engine::Node* n = &node; n; n = n->parent()) {
+      if (!n->activeSelf()) return false;
+    }
+    return true;
   }
 
   // Whether an instance is cached now (nothing is created).

@@ -268,13 +268,14 @@ TEST_F(GameManagerTest, SingletonsSurviveSceneLoadsAndComeBackAfterDestruction) 
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow("Empty"));
   EXPECT_EQ(GameManager::Instance(), manager);
 
+  engine::Ref<GameManager> old = manager;
   engine::Destroy(&manager->node());
   EXPECT_EQ(GameManager::Instance(), manager);  // until the end of the frame
   game.Step();
+  EXPECT_FALSE(old);
   EXPECT_FALSE(GameManager::HasInstance());
   GameManager* again = GameManager::Instance();
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(engine::Ref<GameManager>(again), engine::Ref<GameManager>(manager));
   EXPECT_EQ(game.engine().scenes().FindObjectsOfType<GameManager>().size(), 1u);
   // The old manager's audio nodes went with it.
   EXPECT_EQ(game.engine().scenes().FindObjectsOfType<SoundHandler>().size(), 5u);
@@ -285,6 +286,9 @@ TEST_F(GameManagerTest, AnInstanceBroughtByTheSceneIsInitialisedOnFirstAccess) {
   game.engine().scenes().RegisterBuilder("Level", [](engine::Scene& scene) {
     scene.CreateNode("Managers")->AddComponent<PackConfigManager>();
     scene.CreateNode("Start")->AddComponent<StartLevelInitializerObject>();
+    // Placed after the initializer, and found by it before it woke up.
+    scene.CreateNode("ReachabilityManager")->AddComponent<ReachabilityManager>();
+    scene.CreateNode("Room")->AddComponent<SoundHandler>();
   });
   int locationCalls = 0;
   StartLevelInitializerObject::LocationManagerHook() = [&]() -> engine::Component* {
@@ -300,6 +304,11 @@ TEST_F(GameManagerTest, AnInstanceBroughtByTheSceneIsInitialisedOnFirstAccess) {
   EXPECT_EQ(game.engine().scenes().FindObjectsOfType<PackConfigManager>().size(), 1u);
   EXPECT_NE(GameManager::Instance(), nullptr);
   EXPECT_EQ(locationCalls, 1);
+  EXPECT_EQ(game.engine().scenes().FindObjectsOfType<ReachabilityManager>().size(), 1u);
+  // The managers moved out of the scene as it woke up; every other node still woke.
+  auto* room = game.engine().scenes().FindNode("Room");
+  ASSERT_NE(room, nullptr);
+  EXPECT_TRUE(room->GetComponent<SoundHandler>()->awakeCalled());
 }
 
 TEST_F(GameManagerTest, ShippedCatalogueNamesAreLocalised) {
