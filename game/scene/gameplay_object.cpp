@@ -18,8 +18,7 @@ KEYHOLE_COMPONENT(GameplayObject)
     .Field("AnimationNotifyOnBeginFrame", &GameplayObject::AnimationNotifyOnBeginFrame)
     .Field("AnimationNotifyOnEndFrame", &GameplayObject::AnimationNotifyOnEndFrame)
     .Field("_correctGameplayObjectPositionAndRotation",
-           &GameplayObject::_correctGameplayObjectPositionAndRotation)
-    .ConflictsWith({"InventoryObject"});
+           &GameplayObject::_correctGameplayObjectPositionAndRotation);
 
 namespace {
 

@@ -17,14 +17,14 @@
 
 #include "engine/content/reflected.h"
 #include "engine/object.h"
+#include "game/core/mono_singleton.h"
 #include "game/scene/goid.h"
-#include "game/scene/scene_singleton.h"
 
 namespace keyhole {
 
-class UniqueGOIDManager final : public SceneSingleton<UniqueGOIDManager> {
+class UniqueGOIDManager final : public MonoSingleton<UniqueGOIDManager> {
  public:
-  static constexpr const char* kSingletonName = "UniqueGOIDManager";
+  static constexpr const char* kTypeName = "UniqueGOIDManager";
   // New IDs are drawn uniformly from 0 to kMaxID inclusive.
   static constexpr int32_t kMaxID = 2147483645;
 
@@ -47,8 +47,6 @@ class UniqueGOIDManager final : public SceneSingleton<UniqueGOIDManager> {
 
   const std::vector<IDContainder>& entries() const { return idIDContainderList; }
   std::vector<IDContainder>& mutableEntries() { return idIDContainderList; }
-
-  const char* TypeName() const override { return "UniqueGOIDManager"; }
 
  private:
   KEYHOLE_REFLECTED(UniqueGOIDManager);
