@@ -81,7 +81,7 @@ void UILabel::MakePixelPerfect() {
   SetDimensions(static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y)));
 }
 
-void UILabel::ApplyOverflow() {
+void UILabel::ProcessText() {
   if (overflowMethod == Overflow::ResizeFreely) {
     MakePixelPerfect();
   } else if (overflowMethod == Overflow::ResizeHeight) {
@@ -91,7 +91,7 @@ void UILabel::ApplyOverflow() {
 
 void UILabel::OnDraw(const UIDrawContext& context) {
   if (text.empty()) return;
-  ApplyOverflow();
+  ProcessText();
   const Layout& layout = Arrange();
 
   // Render at the on-screen pixel size so the glyphs stay sharp at any interface scale.

@@ -37,6 +37,8 @@ class UILabel : public UIWidget {
 
   // Sizes the label to its text.
   void MakePixelPerfect() override;
+  // Applies the overflow rule now (drawing does it every frame), so the size is current.
+  void ProcessText();
   void OnDraw(const UIDrawContext& context) override;
   KEYHOLE_REFLECTED(UILabel);
   const char* TypeName() const override { return "UILabel"; }
@@ -50,7 +52,6 @@ class UILabel : public UIWidget {
     float lineHeight = 0;
   };
   const Layout& Arrange() const;
-  void ApplyOverflow();
 
   struct Rendered {
     std::string text, font;

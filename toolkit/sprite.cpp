@@ -1,5 +1,8 @@
 #include "toolkit/sprite.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/image.h"
@@ -24,13 +27,89 @@ void UISprite::MakePixelPerfect() {
   if (auto img = image()) SetDimensions(img->width(), img->height());
 }
 
+namespace {
+
+engine::Image Crop(const engine::Image& image, int x0, int row0, int x1, int row1) {
+  engine::Image part(std::max(0, x1 - x0), std::max(0, row1 - row0));
+  for (int row = row0; row < row1; ++row) {
+    for (int x = x0; x < x1; ++x)
+      part.at(x - x0, row - row0) = image.at(x, row);
+  }
+  return part;
+}
+
+// Splits a position range into three by two borders, shrinking the borders alike when the range
+// is shorter than they are together.
+std::array<float, 4> Split(float lo, float hi, float first, float last) {
+  float length = hi - lo;
+  float total = first + last;
+  if (total > length && total > 0.0f) {
+    first *= length / total;
+    last *= length / total;
+  }
+  return {lo, lo + first, hi - last, hi};
+}
+
+}  // namespace
+
+void UISprite::DrawSliced(const UIDrawContext& context,
+                          const std::shared_ptr<const engine::Image>& source) {
+  const engine::Image& img = *source;
+  const int w = img.width(), h = img.height();
+  glm::ivec4 border(std::clamp(borderLeft, 0, w), std::clamp(borderBottom, 0, h),
+                    std::clamp(borderRight, 0, w), std::clamp(borderTop, 0, h));
+  border.z = std::min(border.z, w - border.x);
+  border.w = std::min(border.w, h - border.y);
+  if (slices_.source != source || slices_.border != border) {
+    slices_ = {source, border, {}};
+    const int xs[4] = {0, border.x, w - border.z, w};
+    // Image rows count from the top; slice rows go bottom to top.
+    const int rows[4] = {h, h - border.y, border.w, 0};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c)
+        slices_.parts.push_back(Crop(img, xs[c], rows[r + 1], xs[c + 1], rows[r]));
+    }
+  }
+  UIRect rect = localRect();
+  auto xs =
+      Split(rect.min.x, rect.max.x, static_cast<float>(border.x), static_cast<float>(border.z));
+  auto ys =
+      Split(rect.min.y, rect.max.y, static_cast<float>(border.y), static_cast<float>(border.w));
+  engine::Color tint = FinalColor(context);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const engine::Image& part = slices_.parts[r * 3 + c];
+      if (part.empty() || xs[c + 1] <= xs[c] || ys[r + 1] <= ys[r]) continue;
+      ScreenQuad q = ToScreen(context.camera, {{xs[c], ys[r]}, {xs[c + 1], ys[r + 1]}});
+      context.canvas.DrawImage(part, {q.origin, q.axisU, q.axisV}, tint);
+    }
+  }
+}
+
 void UISprite::OnDraw(const UIDrawContext& context) {
   auto img = image();
   if (!img) return;
+  if (type == Type::Sliced) {
+    DrawSliced(context, img);
+    return;
+  }
   ScreenQuad q = ToScreen(context.camera, localRect());
   context.canvas.DrawImage(*img, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
 
-KEYHOLE_COMPONENT(UISprite).Base<UIWidget>().Field("spriteName", &UISprite::spriteName).Sprite();
+[[maybe_unused]] static const auto kSpriteTypeEnum =
+    engine::content::EnumBuilder<UISprite::Type>("UISprite.Type")
+        .Value("Simple", UISprite::Type::Simple)
+        .Value("Sliced", UISprite::Type::Sliced);
+
+KEYHOLE_COMPONENT(UISprite)
+    .Base<UIWidget>()
+    .Field("spriteName", &UISprite::spriteName)
+    .Sprite()
+    .Field("type", &UISprite::type)
+    .Field("borderLeft", &UISprite::borderLeft)
+    .Field("borderBottom", &UISprite::borderBottom)
+    .Field("borderRight", &UISprite::borderRight)
+    .Field("borderTop", &UISprite::borderTop);
 
 }  // namespace keyhole::toolkit

@@ -1,23 +1,32 @@
-// UISprite: a widget that draws a sprite of the content by name, stretched over its rectangle
-// and tinted by its colour. Sprites are the PNG files of the content's sprite folders (the demo
-// art is converted from SVG at build time).
+// UISprite: a widget that draws a sprite of the content by name over its rectangle, tinted by
+// its colour. Sprites are the PNG files of the content's sprite folders (the demo art is
+// converted from SVG at build time).
+//
+// Simple sprites stretch the whole image. Sliced sprites keep their borders (in image pixels,
+// drawn one UI unit per pixel) and stretch only the middle, so a rounded button can take any
+// size.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/content/reflected.h"
+#include "engine/image.h"
 #include "toolkit/widget.h"
-
-namespace keyhole::engine {
-class Image;
-}
 
 namespace keyhole::toolkit {
 
 class UISprite : public UIWidget {
  public:
+  enum class Type { Simple, Sliced };
+
   std::string spriteName;
+  Type type = Type::Simple;
+  int borderLeft = 0;
+  int borderBottom = 0;
+  int borderRight = 0;
+  int borderTop = 0;
 
   // The image of spriteName (looked up again when the name changes); nullptr when unknown.
   std::shared_ptr<const engine::Image> image() const;
@@ -33,6 +42,14 @@ class UISprite : public UIWidget {
   mutable std::string loadedName_;
   mutable std::shared_ptr<const engine::Image> image_;
   mutable bool warned_ = false;
+
+  void DrawSliced(const UIDrawContext& context, const std::shared_ptr<const engine::Image>& image);
+  struct Slices {
+    std::shared_ptr<const engine::Image> source;
+    glm::ivec4 border{0};
+    std::vector<engine::Image> parts;  // rows bottom to top, columns left to right
+  };
+  Slices slices_;
 };
 
 }  // namespace keyhole::toolkit

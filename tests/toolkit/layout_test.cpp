@@ -193,11 +193,35 @@ TEST(Labels, WrapAtTheWidthAndResizeToTheirText) {
   EXPECT_EQ(lines.back(), "seven");
   EXPECT_LE(label->printedSize().x, 120.0f);
 
-  game.Step();  // drawing applies the overflow rule
   auto* other = free->GetComponent<UILabel>();
+  other->ProcessText();
   EXPECT_GT(other->width(), 60);
   EXPECT_EQ(other->height(), static_cast<int>(std::ceil(other->printedSize().y)));
   EXPECT_GE(other->height(), 40);
+}
+
+TEST(Widgets, SlicedSpritesKeepTheirBorders) {
+  TestGame game;
+  UISprite* sprite = nullptr;
+  LoadUiScene(game, [&](UiScene& ui) {
+    // The frame art: a 256 pixel square with an 8 pixel brown outline around a cream fill.
+    sprite = ui.cameraNode->CreateChild("Frame")->AddComponent<UISprite>();
+    sprite->spriteName = "panel_frame";
+    sprite->SetDimensions(600, 200);
+  });
+  const engine::Canvas& canvas = game.engine().canvas();
+  const engine::Rgba8 outline{0x8d, 0x6e, 0x63, 255};
+  const engine::Rgba8 fill{0xf5, 0xec, 0xd7, 255};
+  // The frame spans x 340..940 on screen; 14 pixels in lies the outline when stretched...
+  EXPECT_EQ(canvas.PixelAt(340 + 14, 360), outline);
+  sprite->type = UISprite::Type::Sliced;
+  sprite->borderLeft = sprite->borderRight = sprite->borderBottom = sprite->borderTop = 32;
+  game.Step();
+  // ...and the fill once the borders keep their own width; the outline is still there.
+  EXPECT_EQ(canvas.PixelAt(340 + 14, 360), fill);
+  EXPECT_EQ(canvas.PixelAt(340 + 6, 360), outline);
+  EXPECT_EQ(canvas.PixelAt(640, 260 + 6), outline);
+  EXPECT_EQ(canvas.PixelAt(640, 360), fill);
 }
 
 }  // namespace

@@ -94,7 +94,10 @@ void BuildShowcase(engine::Scene& scene) {
   auto* controller = controllerNode->AddComponent<ShowcaseController>();
 
   Node* buttonNode = Child(*front, "Button", {0, -200});
-  AddSprite(*buttonNode, "button_normal", 240, 80, 1);
+  // Wider than its art: the rounded ends keep their shape, the middle stretches.
+  UISprite* face = AddSprite(*buttonNode, "button_normal", 300, 80, 1);
+  face->type = UISprite::Type::Sliced;
+  face->borderLeft = face->borderRight = face->borderBottom = face->borderTop = 24;
   AddWidgetCollider(*buttonNode);
   auto* button = buttonNode->AddComponent<UIButton>();
   button->normalSprite = "button_normal";
