@@ -15,11 +15,18 @@ KEYHOLE_COMPONENT(InteractiveObject)
     .Validate([](const InteractiveObject& object, std::vector<std::string>& problems) {
       for (size_t i = 0; i < object.operationsList.size(); ++i) {
         const GameplayOperation& op = object.operationsList[i];
+        std::string at = "operationsList[" + std::to_string(i) + "]: ";
         if (op.gameEvent == GameplayEvent::ClickWithInventoryObject &&
             op.holdingInventoryObject.id().IsNone()) {
-          problems.push_back("operationsList[" + std::to_string(i) +
-                             "]: a ClickWithInventoryObject operation names no "
+          problems.push_back(at +
+                             "a ClickWithInventoryObject operation names no "
                              "holdingInventoryObject, so it never fires");
+        }
+        // The field takes any interactive object; a gameplay object is never a held item.
+        if (dynamic_cast<const GameplayObject*>(op.holdingInventoryObject.get())) {
+          problems.push_back(at +
+                             "holdingInventoryObject names a gameplay object; it takes an "
+                             "inventory item (use holdingGameplayObject for a held object)");
         }
       }
     });

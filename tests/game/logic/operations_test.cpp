@@ -184,6 +184,26 @@ const RunCase kRunCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, OperationRunTest, ::testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class HeldObjectRunTest : public SceneTest {};
+
+// A combination authored for an object that has since been removed does not turn into one that
+// accepts whatever is held.
+TEST_F(HeldObjectRunTest, AnOperationNamingARemovedObjectAcceptsNoOther) {
+  GameplayObject* tapped = AddObject("Tapped");
+  GameplayObject* removed = AddObject("Removed");
+  GameplayObject* held = AddObject("Held");
+  GameplayOperation op = Op(GameplayEvent::ClickWithGameplayObject, Action("combine"));
+  op.holdingGameplayObject = removed;
+  std::vector<GameplayOperation> ops = {op};
+  removed->Remove();
+  game_.Step();
+  InvokeAction invoke = [&](GameplayAction& action) {
+    return tapped->InvokeGameplayAction(action);
+  };
+  EXPECT_FALSE(RunHeldObjectOperations(ops, held, invoke));
+  EXPECT_TRUE(journal_.empty());
+}
+
 class OwnerRunTest : public SceneTest {};
 
 TEST_F(OwnerRunTest, LocationRunIgnoresFalseAndRetiresEveryOnceOnlyMatch) {

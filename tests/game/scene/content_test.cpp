@@ -2,6 +2,7 @@
 // the stored registry gives an authored object its stored ID.
 #include <gtest/gtest.h>
 
+#include "engine/content/loader.h"
 #include "engine/engine.h"
 #include "game/scene/gameplay_object.h"
 #include "game/scene/unique_goid_manager.h"
@@ -32,6 +33,40 @@ TEST(SceneContent, AuthoredObjectsLoadWithOperationsAndStoredIDs) {
   auto* box = game.engine().scenes().FindNode("Box")->GetComponent<GameplayObject>();
   EXPECT_NE(box->ID().ID(), -1);
   EXPECT_TRUE(game.log().Contains("for obj Box (Node)"));
+}
+
+}  // namespace
+}  // namespace keyhole::testing
+
+namespace keyhole::testing {
+namespace {
+
+TEST(SceneContent, AuthoringMistakesInOperationsAreReported) {
+  TestGameOptions options;
+  options.content = FixtureDir("scene");
+  options.renderFrames = false;
+  TestGame game(options);
+  const char* text = R"({
+    "nodes": [
+      { "id": "a", "components": [ { "type": "UISprite", "fields": {} },
+          { "type": "GameplayObject", "fields": { "operationsList": [
+              { "gameEvent": "ClickWithInventoryObject", "gameAction": "act" },
+              { "gameEvent": "ClickWithInventoryObject", "gameAction": "act",
+                "holdingInventoryObject": "a" },
+              { "gameEvent": "SimpleClick" } ] } } ] } ],
+    "assets": [ { "id": "act", "type": "TraceAction", "fields": { "Message": "hi" } } ]
+  })";
+  engine::Scene scene("Mistakes");
+  engine::content::Diagnostics diagnostics;
+  EXPECT_FALSE(engine::content::LoadSceneText(text, "Scenes/Mistakes.json", scene, diagnostics));
+  std::string summary = diagnostics.Summary();
+  EXPECT_NE(summary.find("operationsList[0]: a ClickWithInventoryObject operation names no"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("operationsList[1]: holdingInventoryObject names a gameplay object"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("gameAction"), std::string::npos) << summary;
 }
 
 }  // namespace
