@@ -324,3 +324,15 @@ TEST_F(GameManagerTest, ShippedCatalogueNamesAreLocalised) {
 
 }  // namespace
 }  // namespace keyhole
+
+namespace keyhole {
+namespace {
+
+TEST(MonoSingleton, WithoutAnEngineNothingIsCreatedAndTheFailureIsLogged) {
+  engine::LogCapture log;
+  EXPECT_EQ(PackConfigManager::Instance(), nullptr);
+  EXPECT_TRUE(log.Contains("Problem during the creation of PackConfigManager"));
+}
+
+}  // namespace
+}  // namespace keyhole
