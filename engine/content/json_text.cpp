@@ -1,9 +1,8 @@
 #include "engine/content/json_text.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-
+#include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace keyhole::engine::content {
 
@@ -68,15 +67,216 @@ std::string BlankComments(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// A strict JSON reader that only checks the text (comments allowed) and stops at the first
+// fault with its offset. Iterative, so deep nesting cannot exhaust the call stack.
+class SyntaxScanner {
+ public:
+  explicit SyntaxScanner(std::string_view text) : text_(text) {}
+
+  // Empty when the text is valid; else the message, with offset() at the fault.
+  std::string Scan() {
+    std::vector<char> open;  // '{' or '['
+    SkipSpace();
+    if (!error_.empty()) return error_;
+    while (true) {
+      // A value.
+      if (!Value(open)) return error_;
+      // After a value: close containers or move to the next element.
+      while (true) {
+        SkipSpace();
+        if (!error_.empty()) return error_;
+        if (open.empty()) {
+          if (at_ < text_.size()) return Fail("text after the end of the document");
+          return {};
+        }
+        char close = open.back() == '{' ? '}' : ']';
+        if (Peek() == close) {
+          ++at_;
+          open.pop_back();
+          continue;
+        }
+        if (Peek() != ',') {
+          return Fail(open.back() == '{' ? "expected ',' or '}' after an object member"
+                                         : "expected ',' or ']' after an array element");
+        }
+        ++at_;
+        SkipSpace();
+        if (!error_.empty()) return error_;
+        if (open.back() == '{' && !Key()) return error_;
+        break;
+      }
+    }
+  }
+
+  size_t offset() const { return at_; }
+
+ private:
+  static constexpr size_t kMaxDepth = 1024;
+
+  char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  std::string Fail(const char* message) {
+    error_ = message;
+    return error_;
+  }
+
+  // Reads one value; opening a container pushes it (and reads its first key, for objects).
+  bool Value(std::vector<char>& open) {
+    while (true) {
+      SkipSpace();
+      if (!error_.empty()) return false;
+      char c = Peek();
+      if (c == '{' || c == '[') {
+        if (open.size() >= kMaxDepth) return Fail("nesting too deep"), false;
+        ++at_;
+        SkipSpace();
+        if (!error_.empty()) return false;
+        if (Peek() == (c == '{' ? '}' : ']')) {
+          ++at_;
+          return true;  // an empty container is a whole value
+        }
+        open.push_back(c);
+        if (c == '{' && !Key()) return false;
+        continue;  // its first element
+      }
+      if (c == '"') return String();
+      if (c == '-' || (c >= '0' && c <= '9')) return Number();
+      for (std::string_view word : {"true", "false", "null"}) {
+        if (text_.substr(at_, word.size()) == word) {
+          at_ += word.size();
+          return true;
+        }
+      }
+      return Fail(at_ >= text_.size() ? "unexpected end of the text" : "expected a value"), false;
+    }
+  }
+
+  bool Key() {
+    if (Peek() != '"') return Fail("expected a key in double quotes"), false;
+    if (!String()) return false;
+    SkipSpace();
+    if (!error_.empty()) return false;
+    if (Peek() != ':') return Fail("expected ':' after a key"), false;
+    ++at_;
+    return true;
+  }
+
+  bool String() {
+    ++at_;  // the opening quote
+    while (at_ < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') {
+        ++at_;
+        return true;
+      }
+      if (c < 0x20) return Fail("control character in a string (write it as an escape)"), false;
+      if (c == '\\') {
+        char e = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+        if (e == 'u') {
+          for (size_t k = 2; k < 6; ++k) {
+            if (at_ + k >= text_.size() ||
+                !std::isxdigit(static_cast<unsigned char>(text_[at_ + k])))
+              return Fail("invalid \\u escape"), false;
+          }
+          at_ += 6;
+        } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos && e) {
+          at_ += 2;
+        } else {
+          return Fail("invalid escape in a string"), false;
+        }
+        continue;
+      }
+      if (c >= 0x80) {
+        if (!Utf8()) return Fail("invalid UTF-8 in a string"), false;
+        continue;
+      }
+      ++at_;
+    }
+    return Fail("unterminated string"), false;
+  }
+
+  // One UTF-8 sequence of two to four bytes (no overlong forms, no surrogates).
+  bool Utf8() {
+    auto byte = [&](size_t k) {
+      return at_ + k < text_.size() ? static_cast<unsigned char>(text_[at_ + k]) : 0u;
+    };
+    unsigned c = byte(0);
+    int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (!length || c > 0xF4) return false;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+    if (byte(1) < lo || byte(1) > hi) return false;
+    for (int k = 2; k < length; ++k) {
+      if (byte(k) < 0x80 || byte(k) > 0xBF) return false;
+    }
+    at_ += length;
+    return true;
+  }
+
+  bool Number() {
+    auto digits = [&] {
+      size_t start = at_;
+      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+        ++at_;
+      return at_ > start;
+    };
+    if (Peek() == '-') ++at_;
+    if (Peek() == '0') {
+      ++at_;
+    } else if (!digits()) {
+      return Fail("invalid number"), false;
+    }
+    if (Peek() == '.') {
+      ++at_;
+      if (!digits()) return Fail("invalid number: digits must follow the point"), false;
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++at_;
+      if (Peek() == '+' || Peek() == '-') ++at_;
+      if (!digits()) return Fail("invalid number: digits must follow the exponent"), false;
+    }
+    return true;
+  }
+
+  void SkipSpace() {
+    while (at_ < text_.size()) {
+      char c = text_[at_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        ++at_;
+      } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '/') {
+        size_t end = text_.find('\n', at_);
+        at_ = end == std::string_view::npos ? text_.size() : end;
+      } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
+        size_t end = text_.find("*/", at_ + 2);
+        if (end == std::string_view::npos) {
+          Fail("unterminated comment");
+          return;
+        }
+        at_ = end + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
 std::optional<SyntaxError> FindSyntaxError(std::string_view text) {
-  constexpr unsigned kFlags = rapidjson::kParseCommentsFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseValidateEncodingFlag;
-  rapidjson::Document document;
-  document.Parse<kFlags>(text.data(), text.size());
-  if (!document.HasParseError()) return std::nullopt;
+  SyntaxScanner scanner(text);
+  std::string message = scanner.Scan();
+  if (message.empty()) return std::nullopt;
   SyntaxError error;
-  error.message = rapidjson::GetParseError_En(document.GetParseError());
-  size_t offset = std::min(document.GetErrorOffset(), text.size());
+  error.message = message;
+  size_t offset = std::min(scanner.offset(), text.size());
   for (size_t i = 0; i < offset; ++i) {
     if (text[i] == '\n') {
       ++error.line;

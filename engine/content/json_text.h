@@ -2,7 +2,7 @@
 //
 // Content files may carry // and /* */ comments. The fast parser takes strict JSON, so comments
 // are blanked out first (keeping every byte offset, so positions stay true). Syntax errors are
-// located by a second, careful parse that reports line and column.
+// located by a second, careful scan that reports line and column.
 #pragma once
 
 #include <optional>

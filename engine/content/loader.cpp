@@ -2,12 +2,15 @@
 
 #include <simdjson.h>
 
+#include <cmath>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/content/json_text.h"
+#include "engine/content/scratch.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -108,6 +111,7 @@ class Document {
   }
 
   element root() const { return root_; }
+  size_t size() const { return text_.size(); }
 
  private:
   bool CheckTop(const std::string& file, Diagnostics& out) {
@@ -159,17 +163,25 @@ bool IsNumber(element value) {
   return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
 }
 
+// A number that fits a float (vectors, colours and transforms hold floats).
+bool IsFloat(element value) {
+  return IsNumber(value) &&
+         std::abs(value.get_double().value_unsafe()) <= std::numeric_limits<float>::max();
+}
+
 // ---------------------------------------------------------------------------------------------
-// JSON paths, formatted only when a message needs one.
+// JSON paths, formatted only when a message needs one. Nesting is bounded by the parser's
+// depth limit, so a fixed stack suffices.
 
 class JsonPath {
  public:
-  void Key(std::string_view key) { segments_.push_back({key, 0}); }
-  void Index(size_t index) { segments_.push_back({{}, index + 1}); }
-  void Pop() { segments_.pop_back(); }
+  void Key(std::string_view key) { Push({key, 0}); }
+  void Index(size_t index) { Push({{}, index + 1}); }
+  void Pop() { --size_; }
   std::string ToString() const {
     std::string out;
-    for (const Segment& s : segments_) {
+    for (size_t i = 0; i < size_ && i < kDepth; ++i) {
+      const Segment& s = segments_[i];
       if (s.index) {
         out += "[" + std::to_string(s.index - 1) + "]";
       } else {
@@ -185,7 +197,13 @@ class JsonPath {
     std::string_view key;
     size_t index;  // 1-based; 0 for keys
   };
-  std::vector<Segment> segments_;
+  static constexpr size_t kDepth = 2 * simdjson::DEFAULT_MAX_DEPTH + 8;
+  void Push(Segment segment) {
+    if (size_ < kDepth) segments_[size_] = segment;
+    ++size_;
+  }
+  std::array<Segment, kDepth> segments_;
+  size_t size_ = 0;
 };
 
 class PathStep {
@@ -241,6 +259,69 @@ struct Target {
   Object* asset = nullptr;
 };
 
+// The ids of one file, in the order they were defined. Open addressing over a flat list: a scene
+// of ten thousand nodes costs no allocation per id.
+class IdTable {
+ public:
+  struct Entry {
+    std::string_view id;
+    Target target;
+  };
+
+  void reserve(size_t count) {
+    entries_.reserve(count);
+    size_t capacity = 16;
+    while (capacity < count * 2)
+      capacity *= 2;
+    Rehash(capacity);
+  }
+  // False when the id is already taken.
+  bool emplace(std::string_view id, Target target) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0) {
+        entries_.push_back({id, target});
+        slots_[i] = static_cast<uint32_t>(entries_.size());
+        return true;
+      }
+      if (entries_[slots_[i] - 1].id == id) return false;
+    }
+  }
+  const Target* find(std::string_view id) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(id) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+      const Entry& entry = entries_[slots_[i] - 1];
+      if (entry.id == id) return &entry.target;
+    }
+    return nullptr;
+  }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  static uint64_t Hash(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : text)
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash ^ (hash >> 29);
+  }
+  void Rehash(size_t capacity) {
+    slots_.assign(capacity, 0);
+    size_t mask = capacity - 1;
+    for (size_t n = 0; n < entries_.size(); ++n) {
+      size_t i = Hash(entries_[n].id) & mask;
+      while (slots_[i] != 0)
+        i = (i + 1) & mask;
+      slots_[i] = static_cast<uint32_t>(n + 1);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // 1-based indices into entries_; 0 is empty
+};
+
 class FileLoader {
  public:
   FileLoader(std::string file, const LoadOptions& options, Diagnostics& out, int depth,
@@ -250,6 +331,9 @@ class FileLoader {
         out_(out),
         depth_(depth),
         templateStack_(templateStack) {}
+
+  // About one id per hundred bytes of a scene file: sized once instead of rehashing.
+  void ExpectBytes(size_t bytes) { ids_.reserve(bytes / 100 + 16); }
 
   void ReadScene(object top, Scene& scene) {
     scene_ = &scene;
@@ -294,7 +378,7 @@ class FileLoader {
     RunValidators();
   }
 
-  const std::unordered_map<std::string_view, Target>& ids() const { return ids_; }
+  const IdTable& ids() const { return ids_; }
 
  private:
   struct PendingReference {
@@ -318,6 +402,10 @@ class FileLoader {
   bool Expect(element value, element_type type, const char* expected) {
     if (value.type() == type) return true;
     Error(std::string("expected ") + expected + ", found " + Found(value));
+    return false;
+  }
+  bool Mismatch(element value, const std::string& expected) {
+    Error("expected " + expected + ", found " + Found(value));
     return false;
   }
   void UnknownKey(std::string_view key, const char* where, const std::vector<std::string>& known) {
@@ -420,7 +508,7 @@ class FileLoader {
   }
 
   void RegisterId(std::string_view id, Target target) {
-    if (!ids_.emplace(id, target).second) {
+    if (!ids_.emplace(id, target)) {
       Error("duplicate id '" + std::string(id) + "'; ids must be unique within a file");
     }
   }
@@ -430,23 +518,23 @@ class FileLoader {
   void ReadNode(element value, Node* parent) {
     if (!Expect(value, element_type::OBJECT, "a node object")) return;
     object entry(value);
-    element templateName;
-    if (entry["template"].get(templateName) == simdjson::SUCCESS) {
-      ReadInstance(entry, templateName, parent);
-      return;
-    }
     std::string_view name, id;
-    element e;
-    if (entry["id"].get(e) == simdjson::SUCCESS && e.is_string())
-      id = e.get_string().value_unsafe();
-    if (entry["name"].get(e) == simdjson::SUCCESS && e.is_string()) {
-      name = e.get_string().value_unsafe();
-    } else {
-      name = id.empty() ? std::string_view("Node") : id;
+    bool named = false;
+    for (auto [key, v] : entry) {
+      if (key == "template") {
+        ReadInstance(entry, v, parent);
+        return;
+      }
+      if (key == "id" && v.is_string()) id = v.get_string().value_unsafe();
+      if (key == "name" && v.is_string()) {
+        name = v.get_string().value_unsafe();
+        named = true;
+      }
     }
+    if (!named) name = id.empty() ? std::string_view("Node") : id;
     Node* node = Attach(Node::CreateDetached(std::string(name)), parent);
     if (!id.empty()) RegisterId(id, {node, nullptr});
-    ReadNodeBody(entry, *node, nullptr);
+    ReadNodeBody(entry, *node, nullptr, /*named=*/true);
   }
 
   Node* Attach(std::unique_ptr<Node> node, Node* parent) {
@@ -463,14 +551,13 @@ class FileLoader {
 
   // The keys of a node entry. For a template instance (`instance` set) components of a type the
   // node already has are merged instead of added, and "overrides" reach inside the template.
-  void ReadNodeBody(object entry, Node& node, FileLoader* instance) {
-    std::vector<const TypeInfo*> types;
+  void ReadNodeBody(object entry, Node& node, FileLoader* instance, bool named = false) {
     for (auto [key, value] : entry) {
       PathStep step(path_, key);
       if (key == "id" || key == "template") {
         if (!value.is_string()) Expect(value, element_type::STRING, "a string");
       } else if (key == "name") {
-        if (Expect(value, element_type::STRING, "a string"))
+        if (Expect(value, element_type::STRING, "a string") && !named)
           node.SetName(std::string(value.get_string().value_unsafe()));
       } else if (key == "tag") {
         if (Expect(value, element_type::STRING, "a string"))
@@ -542,8 +629,9 @@ class FileLoader {
       }
       int i = 0;
       for (element v : list) {
-        if (!IsNumber(v)) {
-          Error(std::string("expected numbers, found ") + Found(v));
+        if (!IsFloat(v)) {
+          Error(IsNumber(v) ? std::string("number out of range")
+                            : std::string("expected numbers, found ") + Found(v));
           return false;
         }
         out[i++] = static_cast<float>(v.get_double().value_unsafe());
@@ -557,7 +645,7 @@ class FileLoader {
         for (int i = 0; i < maxCount; ++i) {
           if (key == kAxes[i]) axis = i;
         }
-        if (axis < 0 || !IsNumber(v)) {
+        if (axis < 0 || !IsFloat(v)) {
           Error("expected an object of numbers x, y" + std::string(maxCount > 2 ? ", z" : ""));
           return false;
         }
@@ -578,7 +666,7 @@ class FileLoader {
         if (ReadVector(v, &p.x, 2, 3)) transform.SetLocalPosition(p);
       } else if (key == "rotation") {
         glm::vec3 r = transform.localEulerAngles();
-        if (IsNumber(v)) {
+        if (IsFloat(v)) {
           r = {0.0f, 0.0f, static_cast<float>(v.get_double().value_unsafe())};
           transform.SetLocalEulerAngles(r);
         } else if (ReadVector(v, &r.x, 3, 3)) {
@@ -586,7 +674,7 @@ class FileLoader {
         }
       } else if (key == "scale") {
         glm::vec3 s = transform.localScale();
-        if (IsNumber(v)) {
+        if (IsFloat(v)) {
           transform.SetLocalScale(glm::vec3(static_cast<float>(v.get_double().value_unsafe())));
         } else if (ReadVector(v, &s.x, 2, 3)) {
           transform.SetLocalScale(s);
@@ -617,7 +705,8 @@ class FileLoader {
     Component* component = nullptr;
     if (mergeSameType) {
       for (const auto& existing : node.components()) {
-        if (std::type_index(typeid(*existing)) == type->cpp) component = existing.get();
+        const Component& candidate = *existing;
+        if (std::type_index(typeid(candidate)) == type->cpp) component = existing.get();
       }
     }
     if (!component) {
@@ -655,8 +744,8 @@ class FileLoader {
     const auto& components = node.components();
     if (components.size() < 2) return;
     for (const auto& component : components) {
-      const TypeInfo* type = Registry::Get().Find(std::type_index(typeid(*component)));
-      if (!type) continue;
+      const TypeInfo* type = TypeOfComponent(*component);
+      if (!type || type->AllConflicts().empty()) continue;
       for (const std::string& conflict : type->AllConflicts()) {
         const TypeInfo* other = Registry::Get().Find(conflict);
         if (!other) continue;
@@ -667,6 +756,18 @@ class FileLoader {
         }
       }
     }
+  }
+
+  // The registered type of a component, remembered per C++ type: looking a type_index up
+  // hashes its mangled name.
+  const TypeInfo* TypeOfComponent(const Component& component) {
+    const std::type_info* cpp = &typeid(component);
+    for (const auto& [known, type] : componentTypes_) {
+      if (known == cpp) return type;
+    }
+    const TypeInfo* type = Registry::Get().Find(std::type_index(*cpp));
+    componentTypes_.emplace_back(cpp, type);
+    return type;
   }
 
   // Template instances -------------------------------------------------------------------------
@@ -729,8 +830,8 @@ class FileLoader {
     if (!Expect(value, element_type::OBJECT, "an object of template node ids")) return;
     for (auto [localId, body] : object(value)) {
       PathStep step(path_, localId);
-      auto it = instance.ids().find(localId);
-      if (it == instance.ids().end() || !it->second.node) {
+      const Target* found = instance.ids().find(localId);
+      if (!found || !found->node) {
         std::vector<std::string> known;
         for (const auto& [id, target] : instance.ids()) {
           if (target.node) known.push_back(std::string(id));
@@ -740,7 +841,7 @@ class FileLoader {
         continue;
       }
       if (!Expect(body, element_type::OBJECT, "a node object")) continue;
-      ReadNodeBody(object(body), *it->second.node, &instance);
+      ReadNodeBody(object(body), *found->node, &instance);
     }
   }
 
@@ -769,14 +870,13 @@ class FileLoader {
       return;
     }
     const ValueType& type = field.type->Resolved();
-    if (type.HoldsReferences() || !type.make) {
+    if (type.HoldsReferences() || !type.construct) {
       Error("field '" + field.name + "' cannot be set from content (a property with references)");
       return;
     }
-    void* scratch = type.make();
-    field.get(flat.Owner(self), scratch);  // keeps what the value does not set
-    if (ReadValue(value, type, scratch, field)) field.set(flat.Owner(self), scratch);
-    type.destroy(scratch);
+    Scratch scratch(type);
+    field.get(flat.Owner(self), scratch.get());  // keeps what the value does not set
+    if (ReadValue(value, type, scratch.get(), field)) field.set(flat.Owner(self), scratch.get());
   }
 
   void CheckRequired(object fields, bool present, const TypeInfo& type) {
@@ -804,6 +904,10 @@ class FileLoader {
       case ValueKind::Float:
         if (!IsNumber(value)) {
           Error(std::string("expected a number, found ") + Found(value));
+          return false;
+        }
+        if (std::abs(value.get_double().value_unsafe()) > type.maxFloat) {
+          Error("number out of range");
           return false;
         }
         type.setFloat(address, value.get_double().value_unsafe());
@@ -857,8 +961,7 @@ class FileLoader {
             {address, &type, std::string(value.get_string().value_unsafe()), path_.ToString()});
         return true;
       case ValueKind::List: {
-        if (!Expect(value, element_type::ARRAY, ("a list of " + type.element->Display()).c_str()))
-          return false;
+        if (!value.is_array()) return Mismatch(value, "a list of " + type.element->Display());
         array list(value);
         type.resize(address, list.size());
         size_t i = 0;
@@ -870,8 +973,7 @@ class FileLoader {
         return ok;
       }
       case ValueKind::Array: {
-        if (!Expect(value, element_type::ARRAY, ("an array of " + type.element->Display()).c_str()))
-          return false;
+        if (!value.is_array()) return Mismatch(value, "an array of " + type.element->Display());
         array list(value);
         if (list.size() != type.arrayCount) {
           Error("expected " + std::to_string(type.arrayCount) + " elements, found " +
@@ -892,8 +994,7 @@ class FileLoader {
           Error("the field's record type is not registered");
           return false;
         }
-        if (!Expect(value, element_type::OBJECT, ("a " + record->name + " object").c_str()))
-          return false;
+        if (!value.is_object()) return Mismatch(value, "a " + record->name + " object");
         ReadFields(object(value), true, *record, address);
         return true;
       }
@@ -986,8 +1087,8 @@ class FileLoader {
   // References -----------------------------------------------------------------------------------
   void ResolveReferences() {
     for (const PendingReference& ref : pending_) {
-      auto it = ids_.find(ref.id);
-      if (it == ids_.end()) {
+      const Target* found = ids_.find(ref.id);
+      if (!found) {
         std::vector<std::string> known;
         for (const auto& [id, target] : ids_)
           known.push_back(std::string(id));
@@ -995,7 +1096,7 @@ class FileLoader {
                               Suggest(ref.id, known));
         continue;
       }
-      const Target& target = it->second;
+      const Target& target = *found;
       std::string wanted = ref.type->Display();
       switch (ref.type->kind) {
         case ValueKind::NodeRef:
@@ -1067,7 +1168,8 @@ class FileLoader {
   JsonPath path_;
   Scene* scene_ = nullptr;
   std::unique_ptr<Node> templateRoot_;
-  std::unordered_map<std::string_view, Target> ids_;
+  IdTable ids_;
+  std::vector<std::pair<const std::type_info*, const TypeInfo*>> componentTypes_;
   std::deque<std::string> ownedIds_;
   std::vector<PendingReference> pending_;
   std::vector<PendingValidation> validations_;
@@ -1091,6 +1193,7 @@ bool LoadScenePadded(simdjson::padded_string text, const std::string& file, Scen
   LoadOptions resolved = WithDefaults(options);
   std::vector<std::string> stack;
   FileLoader loader(file, resolved, out, 0, stack);
+  loader.ExpectBytes(document.size());
   loader.ReadScene(object(document.root()), scene);
   loader.Finish();
   return out.items.size() == before;

@@ -146,30 +146,35 @@ void TypeInfo::Validate(const void* object, std::vector<std::string>& problems) 
 }
 
 bool TypeInfo::HasValidators() const {
-  if (!validators.empty()) return true;
+  if (hasValidators_ >= 0) return hasValidators_ != 0;
+  hasValidators_ = !validators.empty();
   for (const Base& base : bases) {
     const TypeInfo* baseInfo = Registry::Get().Find(base.type);
-    if (baseInfo && baseInfo->HasValidators()) return true;
+    if (baseInfo && baseInfo->HasValidators()) hasValidators_ = 1;
   }
-  return false;
+  return hasValidators_ != 0;
 }
 
-std::vector<std::string> TypeInfo::AllConflicts() const {
-  std::vector<std::string> out = conflictsWith;
+const std::vector<std::string>& TypeInfo::AllConflicts() const {
+  if (conflictsGathered_) return conflicts_;
+  conflictsGathered_ = true;
+  conflicts_ = conflictsWith;
   for (const Base& base : bases) {
     if (const TypeInfo* baseInfo = Registry::Get().Find(base.type)) {
-      for (std::string& name : baseInfo->AllConflicts())
-        out.push_back(std::move(name));
+      for (const std::string& name : baseInfo->AllConflicts())
+        conflicts_.push_back(name);
     }
   }
-  return out;
+  return conflicts_;
 }
 
 bool TypeInfo::HasRequiredFields() const {
+  if (hasRequired_ >= 0) return hasRequired_ != 0;
+  hasRequired_ = 0;
   for (const FlatField& flat : AllFields()) {
-    if (flat.field->required) return true;
+    if (flat.field->required) hasRequired_ = 1;
   }
-  return false;
+  return hasRequired_ != 0;
 }
 
 Registry& Registry::Get() {

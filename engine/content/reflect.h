@@ -38,6 +38,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -99,6 +100,7 @@ struct ValueType {
   int64_t (*getInt)(const void*) = nullptr;  // Int and Enum
   void (*setInt)(void*, int64_t) = nullptr;
   int64_t minInt = INT64_MIN, maxInt = INT64_MAX;
+  double maxFloat = 0;  // the largest finite value of the field's floating type
   double (*getFloat)(const void*) = nullptr;
   void (*setFloat)(void*, double) = nullptr;
   std::string* (*string)(void*) = nullptr;
@@ -122,9 +124,12 @@ struct ValueType {
   void (*resize)(void*, size_t) = nullptr;
   void* (*at)(void*, size_t) = nullptr;
 
-  // A scratch value of this type (for properties read through setters).
-  void* (*make)() = nullptr;
-  void (*destroy)(void*) = nullptr;
+  // A scratch value of this type (for properties read through setters): built in place in a
+  // buffer of `byteSize` bytes aligned to `alignment`.
+  size_t byteSize = 0;
+  size_t alignment = 0;
+  void (*construct)(void*) = nullptr;
+  void (*destruct)(void*) = nullptr;
 
   // Enum: its names. Record: its type. Deferred: the registered description. Looked up lazily,
   // so registration order across source files does not matter.
@@ -190,14 +195,19 @@ class TypeInfo {
   bool IsOrDerivesFrom(const TypeInfo& other) const;
   // Problems reported by the type's validators and those of its bases.
   void Validate(const void* object, std::vector<std::string>& problems) const;
-  // Whether this type or a base has validators / declares conflicts / has required fields.
+  // Whether this type or a base has validators / has required fields (cached).
   bool HasValidators() const;
-  std::vector<std::string> AllConflicts() const;
+  // Names of the component types this one conflicts with, its bases' included (cached).
+  const std::vector<std::string>& AllConflicts() const;
   bool HasRequiredFields() const;
 
  private:
   mutable std::vector<FlatField> flat_;
   mutable bool flattened_ = false;
+  mutable std::vector<std::string> conflicts_;
+  mutable bool conflictsGathered_ = false;
+  mutable int hasValidators_ = -1;  // -1: not yet known
+  mutable int hasRequired_ = -1;
 };
 
 class Registry {
@@ -378,8 +388,10 @@ struct IsRef<Ref<T>> : std::true_type {
 template <class T>
 void FillScratch(ValueType& v) {
   if constexpr (std::is_default_constructible_v<T>) {
-    v.make = []() -> void* { return new T(); };
-    v.destroy = [](void* p) { delete static_cast<T*>(p); };
+    v.byteSize = sizeof(T);
+    v.alignment = alignof(T);
+    v.construct = [](void* p) { new (p) T(); };
+    v.destruct = [](void* p) { static_cast<T*>(p)->~T(); };
   }
 }
 
@@ -444,6 +456,7 @@ ValueType Describe() {
   } else if constexpr (std::is_floating_point_v<T>) {
     v.kind = ValueKind::Float;
     v.name = "number";
+    v.maxFloat = static_cast<double>(std::numeric_limits<T>::max());
     v.getFloat = [](const void* p) { return static_cast<double>(*static_cast<const T*>(p)); };
     v.setFloat = [](void* p, double d) { *static_cast<T*>(p) = static_cast<T>(d); };
   } else if constexpr (std::is_same_v<T, std::string>) {

@@ -1,15 +1,107 @@
 // Writes a scene back in the content format (round trips, tools).
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
-
+#include <charconv>
+#include <cstdio>
+#include <limits>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/content/loader.h"
+#include "engine/content/scratch.h"
 
 namespace keyhole::engine::content {
 namespace {
 
-using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// Indented JSON: objects one member a line, arrays of plain values on one line.
+class Writer {
+ public:
+  void StartObject() { Open('{', true); }
+  void EndObject() { Close('}'); }
+  void StartArray() { Open('[', false); }
+  void EndArray() { Close(']'); }
+  void Key(std::string_view key) {
+    Separate(false);
+    Quote(key);
+    out_ += ": ";
+    afterKey_ = true;
+  }
+  void String(std::string_view text) {
+    Separate(true);
+    Quote(text);
+  }
+  void Bool(bool value) { Scalar(value ? "true" : "false"); }
+  void Null() { Scalar("null"); }
+  void Int(int value) { Int64(value); }
+  void Int64(int64_t value) { Scalar(std::to_string(value)); }
+  // Shortest text that reads back as the same value (as a float when the value is one).
+  void Double(double value) {
+    char buffer[64];
+    float asFloat = static_cast<float>(value);
+    auto result = static_cast<double>(asFloat) == value
+                      ? std::to_chars(buffer, buffer + sizeof buffer, asFloat)
+                      : std::to_chars(buffer, buffer + sizeof buffer, value);
+    Scalar(std::string(buffer, result.ptr));
+  }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  struct Frame {
+    bool object;
+    bool multiline;
+    int count = 0;
+  };
+
+  void Scalar(const std::string& text) {
+    Separate(true);
+    out_ += text;
+  }
+  void Open(char bracket, bool object) {
+    Separate(false);
+    out_ += bracket;
+    frames_.push_back({object, object});
+  }
+  void Close(char bracket) {
+    Frame frame = frames_.back();
+    frames_.pop_back();
+    if (frame.multiline && frame.count) NewLine();
+    out_ += bracket;
+  }
+  // Before a value or key: a comma, and a new line where the container is laid out on lines.
+  void Separate(bool scalar) {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (frames_.empty()) return;
+    Frame& frame = frames_.back();
+    if (!frame.object && frame.count == 0) frame.multiline = !scalar;
+    if (frame.count++) out_ += frame.multiline ? "," : ", ";
+    if (frame.multiline) NewLine();
+  }
+  void NewLine() {
+    out_ += '\n';
+    out_.append(frames_.size() * 2, ' ');
+  }
+  void Quote(std::string_view text) {
+    out_ += '"';
+    for (char c : text) {
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += c;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+        out_ += escaped;
+      } else {
+        out_ += c;
+      }
+    }
+    out_ += '"';
+  }
+
+  std::string out_;
+  std::vector<Frame> frames_;
+  bool afterKey_ = false;
+};
 
 class SceneWriter {
  public:
@@ -45,10 +137,8 @@ class SceneWriter {
   }
 
  private:
-  void Key(const std::string& key) { out_.Key(key.c_str(), static_cast<unsigned>(key.size())); }
-  void String(const std::string& text) {
-    out_.String(text.c_str(), static_cast<unsigned>(text.size()));
-  }
+  void Key(const std::string& key) { out_.Key(key); }
+  void String(const std::string& text) { out_.String(text); }
   void Floats(const float* values, int count) {
     out_.StartArray();
     for (int i = 0; i < count; ++i)
@@ -126,10 +216,9 @@ class SceneWriter {
         continue;
       }
       const ValueType& value = field.type->Resolved();
-      void* scratch = value.make();
-      field.get(flat.Owner(self), scratch);
-      WriteValue(value, scratch);
-      value.destroy(scratch);
+      Scratch scratch(value);
+      field.get(flat.Owner(self), scratch.get());
+      WriteValue(value, scratch.get());
     }
     out_.EndObject();
   }
@@ -220,12 +309,9 @@ class SceneWriter {
 }  // namespace
 
 std::string WriteScene(const Scene& scene) {
-  rapidjson::StringBuffer buffer;
-  Writer writer(buffer);
-  writer.SetIndent(' ', 2);
-  writer.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+  Writer writer;
   SceneWriter(writer).Write(scene);
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return writer.Take() + "\n";
 }
 
 }  // namespace keyhole::engine::content

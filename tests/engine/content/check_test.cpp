@@ -33,7 +33,7 @@ TEST(ContentCheck, ReportsEveryKnownFaultOfTheFixtureAndNothingElse) {
       "Scenes/Faulty.json: nodes[1]: duplicate id 'a'; ids must be unique within a file",
       "Scenes/Faulty.json: nodes[3].template: missing template 'Test/Absent' (no file "
       "Resources/Test/Absent.json)",
-      "Scenes/Syntax.json:1:14: syntax error: Invalid value.",
+      "Scenes/Syntax.json:1:14: syntax error: expected a value",
   };
   std::vector<std::string> found;
   for (const auto& problem : report.problems.items)

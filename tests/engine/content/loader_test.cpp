@@ -189,7 +189,7 @@ std::string Node(const std::string& fields) {
 TEST(ContentLoader, ErrorsNameTheFilePathAndProblem) {
   TestGame game(FixtureGame());
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"{\n  \"nodes\": [,]\n}", "t.json:2:13: syntax error: Invalid value."},
+      {"{\n  \"nodes\": [,]\n}", "t.json:2:13: syntax error: expected a value"},
       {"[]", "t.json: expected an object at the top of the file"},
       {Node(R"({"Ratio":1})"),
        "t.json: nodes[0].components[0].fields.Ratio: unknown field 'Ratio' on "
