@@ -34,8 +34,8 @@ void UICamera::JudgeClickByDistance() {
   }
 }
 
-std::vector<UICamera*> UICamera::EventCameras() {
-  std::vector<UICamera*> out;
+void UICamera::SortEventCameras(std::vector<UICamera*>& out) {
+  out.clear();
   for (UICamera* c : cameras_) {
     engine::Camera* camera = c->cachedCamera();
     if (camera && camera->isActiveAndEnabled()) out.push_back(c);
@@ -43,6 +43,11 @@ std::vector<UICamera*> UICamera::EventCameras() {
   std::stable_sort(out.begin(), out.end(), [](UICamera* a, UICamera* b) {
     return a->cachedCamera()->depth > b->cachedCamera()->depth;
   });
+}
+
+std::vector<UICamera*> UICamera::EventCameras() {
+  std::vector<UICamera*> out;
+  SortEventCameras(out);
   return out;
 }
 
@@ -101,7 +106,10 @@ std::optional<UIHit> UICamera::Raycast(glm::vec2 screen) {
     int layer = engine::engine().physics().layers().NameToLayer(InverseTouchLayerName);
     if (layer >= 0) tunnelMask = 1u << layer;
   }
-  for (UICamera* camera : EventCameras()) {
+  // A buffer kept between casts: dispatching a touch allocates nothing in a steady state.
+  static std::vector<UICamera*> cameras;
+  SortEventCameras(cameras);
+  for (UICamera* camera : cameras) {
     // With the switch on, a camera counts only where a touch tunnel lies under the point.
     if (IsInverseTouchActive && !RaycastCamera(*camera, screen, tunnelMask)) continue;
     if (auto hit = RaycastCamera(*camera, screen, camera->usualMask())) return hit;

@@ -137,6 +137,7 @@ class UICamera final : public engine::Component {
   static void Release(MouseOrTouch& touch);
   static void Scroll(float delta);
   static void BeginNotification(MouseOrTouch* touch, engine::Camera* camera);
+  static void SortEventCameras(std::vector<UICamera*>& out);
 
   static inline std::vector<UICamera*> cameras_;
   static inline std::map<int, MouseOrTouch> touches_;

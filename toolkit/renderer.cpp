@@ -52,13 +52,13 @@ void Gather(const engine::Node& node, const UIPanel* panel, bool panelOn,
     Gather(*child, panel, panelOn, out);
 }
 
-std::vector<DrawItem> GatherAll() {
-  std::vector<DrawItem> items;
+// Fills `items` (kept by the caller between frames, so drawing allocates nothing once warm).
+void GatherAll(std::vector<DrawItem>& items) {
+  items.clear();
   for (engine::Scene* scene : engine::scenes().loadedScenes()) {
     for (const auto& root : scene->roots())
       Gather(*root, nullptr, true, items);
   }
-  return items;
 }
 
 void SortForDrawing(std::vector<DrawItem>& items) {
@@ -80,7 +80,8 @@ float PanelAlpha(const UIPanel* panel) {
 }  // namespace
 
 std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera) {
-  std::vector<DrawItem> items = GatherAll();
+  std::vector<DrawItem> items;
+  GatherAll(items);
   SortForDrawing(items);
   std::vector<UIWidget*> out;
   for (const DrawItem& item : items) {
@@ -92,14 +93,20 @@ std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera) {
 }
 
 void DrawWidgets(engine::Canvas& canvas) {
-  std::vector<DrawItem> items = GatherAll();
+  static std::vector<DrawItem> items;
+  GatherAll(items);
   if (items.empty()) return;
   // Parents come before children in the walk, so chained anchors settle in one pass.
   for (const DrawItem& item : items) {
     if (item.widget->isAnchored()) item.widget->UpdateAnchors();
   }
   SortForDrawing(items);
-  for (engine::Camera* camera : engine::Camera::allCameras()) {
+  static std::vector<engine::Camera*> cameras;
+  cameras.assign(engine::engine().cameras().begin(), engine::engine().cameras().end());
+  std::stable_sort(
+      cameras.begin(), cameras.end(),
+      [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
+  for (engine::Camera* camera : cameras) {
     for (const DrawItem& item : items) {
       UIWidget* widget = item.widget;
       float alpha = PanelAlpha(item.panel);
