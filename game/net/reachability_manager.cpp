@@ -2,13 +2,10 @@
 
 #include <sys/utsname.h>
 
-#include "engine/application.h"
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/plugin.h"
-#include "game/settings/records.h"
-#include "game/settings/settings.h"
 
 namespace keyhole {
 
@@ -45,17 +42,6 @@ void ReachabilityManager::SetProbeFactory(ProbeFactory factory) {
 }
 
 std::unique_ptr<ReachabilityProbe> ReachabilityManager::DefaultProbe() {
-  std::optional<std::string> address;
-  try {
-    auto promotion = ApplicationSettings::Get<CustomPromotionSettings>();
-    address = Platform::CurrentPlatform == Platforms::iOS ? promotion->XmlServerIosUrl
-                                                          : promotion->XmlServerAndroidUrl;
-  } catch (const SettingsDataNotFound& error) {
-    engine::log::Warning("No server to check the connection with: {}", error.what());
-  }
-  if (address && engine::IsOpenableUrl(*address)) {
-    return std::make_unique<NetworkReachabilityProbe>(*address);
-  }
   return std::make_unique<ConstantReachabilityProbe>(ReachabilityStatus::Reachable);
 }
 

@@ -5,9 +5,9 @@
 // goes into a short history; the average status changes only when the last two results agree.
 // Either change raises its event. Menus ask through GameManager::IsInternetAvailable.
 //
-// The probe: by default a NetworkReachabilityProbe of the promotion server of the platform
-// (CustomPromotionSettings); when no such address is configured, every poll reads Reachable.
-// Tests install their own with SetProbeFactory (for every monitor made afterwards) or SetProbe.
+// The probe: by default every poll reads Reachable, so every network-gated menu action proceeds
+// (the monitor never reports NotReachable by itself). Tests install their own probe with
+// SetProbeFactory (for every monitor made afterwards) or SetProbe to see the other path.
 #pragma once
 
 #include <functional>

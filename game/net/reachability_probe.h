@@ -1,17 +1,9 @@
-// Probes behind the reachability monitor: each answers at once with the latest status it knows,
-// so the monitor can ask from the main thread every poll.
-//
-// NetworkReachabilityProbe checks a server for real: a connection (TCP, and TLS with the
-// certificate verified for https) on a worker thread with a time-out. A check starts when asked
-// and none is under way; its answer is what the next ask returns. Until the first answer the
-// probe reads Reachable. ConstantReachabilityProbe always gives one status (tests, and builds
-// without a server to ask).
+// Probes behind the reachability monitor: each answers at once with the status it knows, so the
+// monitor can ask from the main thread every poll. ConstantReachabilityProbe always gives one
+// status: Reachable in the game, either one in tests.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <string>
-#include <thread>
 
 namespace keyhole {
 
@@ -34,33 +26,6 @@ class ConstantReachabilityProbe final : public ReachabilityProbe {
 
  private:
   ReachabilityStatus status_;
-};
-
-class NetworkReachabilityProbe final : public ReachabilityProbe {
- public:
-  static constexpr int kDefaultTimeoutMs = 3000;
-
-  // `url`: an http or https address whose server must accept a connection.
-  explicit NetworkReachabilityProbe(std::string url, int timeoutMs = kDefaultTimeoutMs);
-  // Stops a check under way (within a tenth of a second) and waits for its thread.
-  ~NetworkReachabilityProbe() override;
-  NetworkReachabilityProbe(const NetworkReachabilityProbe&) = delete;
-  NetworkReachabilityProbe& operator=(const NetworkReachabilityProbe&) = delete;
-
-  ReachabilityStatus Check() override;
-  // Number of checks that have finished (tests wait for it).
-  int finishedChecks() const { return finished_.load(std::memory_order_acquire); }
-
- private:
-  void RunCheck();
-
-  std::string url_;
-  int timeoutMs_;
-  std::thread worker_;
-  std::atomic<bool> running_{false};
-  std::atomic<bool> abort_{false};
-  std::atomic<int> status_{static_cast<int>(ReachabilityStatus::Reachable)};
-  std::atomic<int> finished_{0};
 };
 
 }  // namespace keyhole

@@ -1,7 +1,6 @@
 #include "game/net/reachability_manager.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <thread>
@@ -97,42 +96,17 @@ TEST(ReachabilityManager, AnUnreachableProbeGatesTheNetworkMenus) {
   EXPECT_TRUE(error);
 }
 
-// Waits (bounded) until the probe's background check has finished `count` times.
-ReachabilityStatus CheckUntilAnswered(NetworkReachabilityProbe& probe, int count) {
-  probe.Check();
-  for (int i = 0; i < 400 && probe.finishedChecks() < count; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  EXPECT_GE(probe.finishedChecks(), count);
-  return probe.Check();
-}
-
-TEST(NetworkReachabilityProbe, ReportsWhetherTheServerAnswers) {
-  httplib::Server server;
-  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content("ok", "text/plain");
-  });
-  int port = server.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { server.listen_after_bind(); });
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-
-  {
-    NetworkReachabilityProbe probe(url, 2000);
-    EXPECT_EQ(probe.Check(), R);  // nothing known yet
-    EXPECT_EQ(CheckUntilAnswered(probe, 1), R);
-  }
-  server.stop();
-  serving.join();
-  {
-    // The same address with no server behind it any more.
-    NetworkReachabilityProbe probe(url, 2000);
-    EXPECT_EQ(CheckUntilAnswered(probe, 1), N);
-  }
-  {
-    // Ending a probe while its check runs does not wait for the time-out.
-    NetworkReachabilityProbe probe("http://10.255.255.1:9/", 30000);
-    probe.Check();
-  }
+TEST(ReachabilityManager, ByDefaultEveryPollIsReachable) {
+  TestGame game;
+  GameManager* manager = GameManager::Instance();
+  ReachabilityManager* monitor = ReachabilityManager::Instance();
+  game.StepSeconds(13);  // three more polls
+  EXPECT_EQ(monitor->CurrentReachabilityStatus(), R);
+  EXPECT_EQ(monitor->History(), (std::vector<ReachabilityStatus>{R, R, R, R}));
+  bool success = false, error = false;
+  manager->IsInternetAvailable([&] { success = true; }, [&] { error = true; });
+  EXPECT_TRUE(success);
+  EXPECT_FALSE(error);
 }
 
 }  // namespace
