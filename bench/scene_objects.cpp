@@ -4,6 +4,7 @@
 // ten with an animation player that is not playing, so the per-frame animation checks run), next
 // to the same frame with the gameplay objects replaced by plain components whose Update is empty
 // (the engine's floor). Also the cost of one tap's handler on an object with 50 operations.
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
   keyhole::engine::log::SetConsoleEnabled(false);
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
+  // The console reporter ends with a colour reset and no line break; keep it off the first
+  // figure line.
+  std::printf("\n");
   double objects = collector.Median("BM_IdleFrameGameplayObjects");
   double floor = collector.Median("BM_IdleFrameFloor");
   keyhole::bench::PrintFigure("idle_frame_1000_objects", objects, "us", "none");
