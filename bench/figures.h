@@ -13,6 +13,9 @@ namespace keyhole::bench {
 
 class MedianCollector : public benchmark::ConsoleReporter {
  public:
+  // No colour codes: the figure lines that follow must start at the beginning of a line.
+  MedianCollector() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median") {
