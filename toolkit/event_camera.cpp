@@ -35,14 +35,17 @@ void UICamera::JudgeClickByDistance() {
 }
 
 void UICamera::SortEventCameras(std::vector<UICamera*>& out) {
+  // Highest depth first, equal depths in enabling order; sorted by insertion, which (unlike
+  // stable_sort) needs no scratch memory.
   out.clear();
+  auto higher = [](UICamera* a, UICamera* b) {
+    return a->cachedCamera()->depth > b->cachedCamera()->depth;
+  };
   for (UICamera* c : cameras_) {
     engine::Camera* camera = c->cachedCamera();
-    if (camera && camera->isActiveAndEnabled()) out.push_back(c);
+    if (camera && camera->isActiveAndEnabled())
+      out.insert(std::upper_bound(out.begin(), out.end(), c, higher), c);
   }
-  std::stable_sort(out.begin(), out.end(), [](UICamera* a, UICamera* b) {
-    return a->cachedCamera()->depth > b->cachedCamera()->depth;
-  });
 }
 
 std::vector<UICamera*> UICamera::EventCameras() {

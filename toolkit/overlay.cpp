@@ -6,6 +6,7 @@
 #include "engine/image.h"
 #include "engine/log.h"
 #include "toolkit/fonts.h"
+#include "toolkit/renderer.h"
 
 namespace keyhole::toolkit {
 namespace {
@@ -47,8 +48,8 @@ void OverlayPainter::Box(const OverlayRect& rect, engine::Color color) {
 
 void DrawOverlays(engine::Canvas& canvas) {
   OverlayPainter painter(canvas);
-  for (engine::Scene* scene : engine::scenes().loadedScenes()) {
-    scene->VisitNodes(false, [&](const engine::Node& node) {
+  ForEachLoadedScene([&](engine::Scene& scene) {
+    scene.VisitNodes(false, [&](const engine::Node& node) {
       for (const auto& component : node.components()) {
         auto* drawer = dynamic_cast<UIOverlayDrawer*>(component.get());
         if (!drawer || !component->isActiveAndEnabled()) continue;
@@ -60,7 +61,7 @@ void DrawOverlays(engine::Canvas& canvas) {
       }
       return true;
     });
-  }
+  });
 }
 
 void ClearOverlayCache() {

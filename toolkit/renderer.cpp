@@ -42,8 +42,9 @@ void Gather(const engine::Node& node, const UIPanel* panel, bool panelOn,
     panelOn = own->enabled();
   }
   if (panelOn) {
-    for (UIWidget* w : node.GetComponents<UIWidget>()) {
-      if (w->enabled()) {
+    for (const auto& component : node.components()) {
+      auto* w = dynamic_cast<UIWidget*>(component.get());
+      if (w && w->enabled()) {
         out.push_back({w, panel, panel ? panel->sortingOrder : 0, w->depth, out.size()});
       }
     }
@@ -55,10 +56,10 @@ void Gather(const engine::Node& node, const UIPanel* panel, bool panelOn,
 // Fills `items` (kept by the caller between frames, so drawing allocates nothing once warm).
 void GatherAll(std::vector<DrawItem>& items) {
   items.clear();
-  for (engine::Scene* scene : engine::scenes().loadedScenes()) {
-    for (const auto& root : scene->roots())
+  ForEachLoadedScene([&](engine::Scene& scene) {
+    for (const auto& root : scene.roots())
       Gather(*root, nullptr, true, items);
-  }
+  });
 }
 
 void SortForDrawing(std::vector<DrawItem>& items) {
@@ -101,11 +102,15 @@ void DrawWidgets(engine::Canvas& canvas) {
     if (item.widget->isAnchored()) item.widget->UpdateAnchors();
   }
   SortForDrawing(items);
+  // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
+  // stable_sort) needs no scratch memory.
   static std::vector<engine::Camera*> cameras;
-  cameras.assign(engine::engine().cameras().begin(), engine::engine().cameras().end());
-  std::stable_sort(
-      cameras.begin(), cameras.end(),
-      [](const engine::Camera* a, const engine::Camera* b) { return a->depth < b->depth; });
+  cameras.clear();
+  auto byDepth = [](const engine::Camera* a, const engine::Camera* b) {
+    return a->depth < b->depth;
+  };
+  for (engine::Camera* camera : engine::engine().cameras())
+    cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
   for (engine::Camera* camera : cameras) {
     for (const DrawItem& item : items) {
       UIWidget* widget = item.widget;

@@ -13,14 +13,19 @@
 #include <filesystem>
 #include <vector>
 
-namespace keyhole::engine {
-class Canvas;
-class Camera;
-}  // namespace keyhole::engine
+#include "engine/engine.h"
 
 namespace keyhole::toolkit {
 
 class UIWidget;
+
+// Calls `visit` with each loaded scene (the persistent one first), without building a list.
+template <class F>
+void ForEachLoadedScene(F&& visit) {
+  engine::SceneManager& scenes = engine::scenes();
+  visit(scenes.persistentScene());
+  if (engine::Scene* active = scenes.activeScene()) visit(*active);
+}
 
 // Visible widgets that `camera` draws, in drawing order.
 std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera);

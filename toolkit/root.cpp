@@ -36,8 +36,14 @@ engine::Camera* UIRoot::camera() const {
 
 void UIRoot::UpdateScale() {
   float size = static_cast<float>(activeHeight()) * 0.5f;
-  for (engine::Camera* camera : node().GetComponentsInChildren<engine::Camera>(true))
-    camera->orthographicSize = size;
+  // Walked in place: this runs every frame and should not allocate.
+  node().VisitDepthFirst(true, [size](const engine::Node& n) {
+    for (const auto& component : n.components()) {
+      if (auto* camera = dynamic_cast<engine::Camera*>(component.get()))
+        camera->orthographicSize = size;
+    }
+    return true;
+  });
 }
 
 void UIRoot::OnEnable() {
