@@ -163,10 +163,14 @@ bool IsNumber(element value) {
   return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
 }
 
-// A number that fits a float (vectors, colours and transforms hold floats).
-bool IsFloat(element value) {
-  return IsNumber(value) &&
-         std::abs(value.get_double().value_unsafe()) <= std::numeric_limits<float>::max();
+// A number that fits a float (vectors, colours and transforms hold floats), read once.
+bool AsFloat(element value, float& out) {
+  double number;
+  if (value.get_double().get(number) != simdjson::SUCCESS ||
+      std::abs(number) > std::numeric_limits<float>::max())
+    return false;
+  out = static_cast<float>(number);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -629,12 +633,11 @@ class FileLoader {
       }
       int i = 0;
       for (element v : list) {
-        if (!IsFloat(v)) {
+        if (!AsFloat(v, out[i++])) {
           Error(IsNumber(v) ? std::string("number out of range")
                             : std::string("expected numbers, found ") + Found(v));
           return false;
         }
-        out[i++] = static_cast<float>(v.get_double().value_unsafe());
       }
       return true;
     }
@@ -645,11 +648,10 @@ class FileLoader {
         for (int i = 0; i < maxCount; ++i) {
           if (key == kAxes[i]) axis = i;
         }
-        if (axis < 0 || !IsFloat(v)) {
+        if (axis < 0 || !AsFloat(v, out[axis])) {
           Error("expected an object of numbers x, y" + std::string(maxCount > 2 ? ", z" : ""));
           return false;
         }
-        out[axis] = static_cast<float>(v.get_double().value_unsafe());
       }
       return true;
     }
@@ -666,16 +668,17 @@ class FileLoader {
         if (ReadVector(v, &p.x, 2, 3)) transform.SetLocalPosition(p);
       } else if (key == "rotation") {
         glm::vec3 r = transform.localEulerAngles();
-        if (IsFloat(v)) {
-          r = {0.0f, 0.0f, static_cast<float>(v.get_double().value_unsafe())};
-          transform.SetLocalEulerAngles(r);
+        float z;
+        if (AsFloat(v, z)) {
+          transform.SetLocalEulerAngles({0.0f, 0.0f, z});
         } else if (ReadVector(v, &r.x, 3, 3)) {
           transform.SetLocalEulerAngles(r);
         }
       } else if (key == "scale") {
         glm::vec3 s = transform.localScale();
-        if (IsFloat(v)) {
-          transform.SetLocalScale(glm::vec3(static_cast<float>(v.get_double().value_unsafe())));
+        float uniform;
+        if (AsFloat(v, uniform)) {
+          transform.SetLocalScale(glm::vec3(uniform));
         } else if (ReadVector(v, &s.x, 2, 3)) {
           transform.SetLocalScale(s);
         }
@@ -731,7 +734,7 @@ class FileLoader {
     PathStep step(path_, "type");
     if (!Expect(typeValue, element_type::STRING, "a component type name")) return nullptr;
     std::string_view typeName = typeValue.get_string().value_unsafe();
-    const TypeInfo* type = Registry::Get().Find(typeName);
+    const TypeInfo* type = CachedType(typeName);
     if (!type || type->category != TypeCategory::Component) {
       Error("unknown component type '" + std::string(typeName) + "'" +
             Suggest(typeName, Instantiable(TypeCategory::Component)));
@@ -756,6 +759,16 @@ class FileLoader {
         }
       }
     }
+  }
+
+  // Type names seen in this file (a file uses few types, many times).
+  const TypeInfo* CachedType(std::string_view name) {
+    for (const auto& [known, type] : typesByName_) {
+      if (known == name) return type;
+    }
+    const TypeInfo* type = Registry::Get().Find(name);
+    if (typesByName_.size() < 32) typesByName_.emplace_back(name, type);
+    return type;
   }
 
   // The registered type of a component, remembered per C++ type: looking a type_index up
@@ -848,9 +861,10 @@ class FileLoader {
   // Fields ---------------------------------------------------------------------------------------
   void ReadFields(object fields, bool present, const TypeInfo& type, void* self) {
     if (present) {
+      size_t cursor = 0;
       for (auto [key, value] : fields) {
         PathStep step(path_, key);
-        const TypeInfo::FlatField* flat = type.FindField(key);
+        const TypeInfo::FlatField* flat = type.FindField(key, cursor);
         if (!flat) {
           Error("unknown field '" + std::string(key) + "' on " + type.name +
                 Suggest(key, FieldNames(type)));
@@ -901,17 +915,19 @@ class FileLoader {
         return true;
       case ValueKind::Int:
         return ReadInt(value, type, address);
-      case ValueKind::Float:
-        if (!IsNumber(value)) {
+      case ValueKind::Float: {
+        double number;
+        if (value.get_double().get(number) != simdjson::SUCCESS) {
           Error(std::string("expected a number, found ") + Found(value));
           return false;
         }
-        if (std::abs(value.get_double().value_unsafe()) > type.maxFloat) {
+        if (std::abs(number) > type.maxFloat) {
           Error("number out of range");
           return false;
         }
-        type.setFloat(address, value.get_double().value_unsafe());
+        type.setFloat(address, number);
         return true;
+      }
       case ValueKind::String: {
         if (!Expect(value, element_type::STRING, "a string")) return false;
         std::string_view text = value.get_string().value_unsafe();
@@ -1007,12 +1023,16 @@ class FileLoader {
 
   bool ReadInt(element value, const ValueType& type, void* address) {
     int64_t number = 0;
-    if (value.is_int64()) {
-      number = value.get_int64().value_unsafe();
-    } else if (value.is_double() &&
-               value.get_double().value_unsafe() ==
-                   static_cast<double>(static_cast<int64_t>(value.get_double().value_unsafe()))) {
-      number = static_cast<int64_t>(value.get_double().value_unsafe());
+    double real = 0;
+    if (value.get_int64().get(number) == simdjson::SUCCESS) {
+      // an integer
+    } else if (value.type() == element_type::UINT64) {
+      Error("integer " + std::to_string(value.get_uint64().value_unsafe()) + " is out of range (" +
+            std::to_string(type.minInt) + " to " + std::to_string(type.maxInt) + ")");
+      return false;
+    } else if (value.get_double().get(real) == simdjson::SUCCESS && std::trunc(real) == real &&
+               std::abs(real) < 9.0e18) {
+      number = static_cast<int64_t>(real);  // such as 3.0
     } else {
       Error(std::string("expected an integer, found ") + Found(value));
       return false;
@@ -1170,6 +1190,7 @@ class FileLoader {
   std::unique_ptr<Node> templateRoot_;
   IdTable ids_;
   std::vector<std::pair<const std::type_info*, const TypeInfo*>> componentTypes_;
+  std::vector<std::pair<std::string_view, const TypeInfo*>> typesByName_;
   std::deque<std::string> ownedIds_;
   std::vector<PendingReference> pending_;
   std::vector<PendingValidation> validations_;

@@ -28,8 +28,7 @@ const TypeInfo* ValueType::Record() const {
   return info && info->category == TypeCategory::Record ? info : nullptr;
 }
 
-const ValueType& ValueType::Resolved() const {
-  if (kind != ValueKind::Deferred) return *this;
+const ValueType& ValueType::ResolveDeferred() const {
   if (const ValueType* custom = Registry::Get().FindValue(cpp)) return *custom;
   // A registered record (or an unregistered class, which the loader reports).
   static_assert(sizeof(ValueType) > 0);
@@ -118,6 +117,18 @@ const std::vector<TypeInfo::FlatField>& TypeInfo::AllFields() const {
     flat_.push_back({&field, {}});
   }
   return flat_;
+}
+
+const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName, size_t& cursor) const {
+  const auto& all = AllFields();
+  for (size_t n = 0; n < all.size(); ++n) {
+    size_t i = (cursor + n) % all.size();
+    if (all[i].field->name == fieldName) {
+      cursor = i + 1;
+      return &all[i];
+    }
+  }
+  return nullptr;
 }
 
 const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName) const {

@@ -135,9 +135,12 @@ struct ValueType {
   // so registration order across source files does not matter.
   const EnumInfo* Enum() const;
   const TypeInfo* Record() const;
-  const ValueType& Resolved() const;
+  const ValueType& Resolved() const {
+    return kind == ValueKind::Deferred ? ResolveDeferred() : *this;
+  }
   // The kind as an author reads it: "list of GameplayOperation", "ShowMessageAction", ...
   std::string Display() const;
+  const ValueType& ResolveDeferred() const;
   // Whether the value holds references to other objects anywhere inside.
   bool HoldsReferences() const;
 };
@@ -191,6 +194,9 @@ class TypeInfo {
   // All fields, bases first. Computed on first use (after static registration is over).
   const std::vector<FlatField>& AllFields() const;
   const FlatField* FindField(std::string_view fieldName) const;
+  // The same, searching from `cursor` on (and moving it past the match): files usually list
+  // fields in the same order, so reading one object's fields costs about one compare each.
+  const FlatField* FindField(std::string_view fieldName, size_t& cursor) const;
   // Whether this is `other` or derives from it through registered bases.
   bool IsOrDerivesFrom(const TypeInfo& other) const;
   // Problems reported by the type's validators and those of its bases.
