@@ -6,6 +6,7 @@
 #include "engine/content/loader.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/core/game_constants.h"
 
 namespace keyhole::app {
 
@@ -36,7 +37,13 @@ int RunGame(const GameOptions& options) {
   engine::log::Info("Keyhole running on the {} backend, {}x{}", engine.backend().name(),
                     engine.screenWidth(), engine.screenHeight());
 
-  if (!options.scene.empty() && !engine.scenes().LoadSceneNow(options.scene)) return 1;
+  // Without --scene the game opens at its start menu, when the content has one.
+  std::string scene = options.scene;
+  if (scene.empty() && engine::content::SceneFilePath(engine.resources().contentRoot(),
+                                                      GameConstants::SceneStartMenu)) {
+    scene = GameConstants::SceneStartMenu;
+  }
+  if (!scene.empty() && !engine.scenes().LoadSceneNow(scene)) return 1;
 
   int status = 0;
   if (script) {

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   cli.add_option("--lang", language, "Interface language by English name, e.g. German");
   cli.add_option("--screen", screen, "Window or frame size, WxH")->capture_default_str();
   cli.add_flag("--headless", options.headless, "Run without a window (also without a display)");
-  cli.add_option("--scene", options.scene, "Scene to start with");
+  cli.add_option("--scene", options.scene, "Scene to start with (default: StartMenu)");
   cli.add_option("--frames", options.frames, "Quit after this many frames")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG file");

@@ -1,40 +1,24 @@
 // `keyhole --script FILE`: a scene file plus a script of player steps as a black-box test of the
 // real game program, headless.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 
 #include "tests/support/harness.h"
 
 namespace keyhole::testing {
 namespace {
 
-struct GameRun {
-  int status = -1;
-  std::string output;
-};
+using GameRun = ProgramRun;
 
 // Runs the game program over the playground fixture in `workDir` with a script of the fixture.
 GameRun PlayFixture(const std::string& script, const TempDir& workDir) {
-  std::string command = "cd '" + workDir.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
-                        "' --headless --content '" + FixtureDir("scene").string() +
-                        "' --data-dir '" + (workDir.path() / "data").string() +
-                        "' --scene Playground --script '" +
-                        (FixtureDir("scene") / script).string() + "' 2>&1";
-  GameRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunCommand("cd '" + workDir.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
+                    "' --headless --content '" + FixtureDir("scene").string() + "' --data-dir '" +
+                    (workDir.path() / "data").string() + "' --scene Playground --script '" +
+                    (FixtureDir("scene") / script).string() + "'");
 }
 
 bool Has(const GameRun& run, const std::string& text) {
-  return run.output.find(text) != std::string::npos;
+  return run.Has(text);
 }
 
 TEST(PlayScript, AWalkThroughTheFixtureRoomPasses) {
@@ -71,18 +55,12 @@ TEST(PlayScript, ABadScriptIsReportedLineByLineWithTwo) {
 TEST(PlayScript, AnUnknownNodeIsAScriptError) {
   TempDir work;
   WriteFile(work.path() / "ghost.play", "wait 1\ntap ghost\n");
-  std::string command = "'" + std::string(KEYHOLE_GAME_PROGRAM) + "' --headless --content '" +
-                        FixtureDir("scene").string() + "' --data-dir '" +
-                        (work.path() / "data").string() + "' --scene Playground --script '" +
-                        (work.path() / "ghost.play").string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    output.append(buffer, n);
-  int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+  GameRun run =
+      RunCommand("'" + std::string(KEYHOLE_GAME_PROGRAM) + "' --headless --content '" +
+                 FixtureDir("scene").string() + "' --data-dir '" + (work.path() / "data").string() +
+                 "' --scene Playground --script '" + (work.path() / "ghost.play").string() + "'");
+  std::string& output = run.output;
+  EXPECT_EQ(run.status, 2) << output;
   EXPECT_NE(output.find("ghost.play:2: no node 'ghost'"), std::string::npos) << output;
 }
 

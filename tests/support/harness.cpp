@@ -1,6 +1,9 @@
 #include "tests/support/harness.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +56,19 @@ std::string ReadFile(const fs::path& file) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
+}
+
+ProgramRun RunCommand(const std::string& command) {
+  ProgramRun run;
+  std::string merged = command + " 2>&1";
+  FILE* pipe = popen(merged.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+    run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 TestGame::TestGame(TestGameOptions options) {

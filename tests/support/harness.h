@@ -36,6 +36,15 @@ std::filesystem::path FixtureDir(const std::string& name);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 std::string ReadFile(const std::filesystem::path& file);
 
+// What a program run through the shell printed (stdout and stderr together) and its exit status
+// (-1 when it did not exit normally).
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+  bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+ProgramRun RunCommand(const std::string& command);
+
 struct TestGameOptions {
   std::filesystem::path content = DemoContentDir();
   int width = 1280;
