@@ -113,6 +113,47 @@ BENCHMARK(BM_ContentLoad)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+// For information: parsing plus visiting every value of the document once.
+double Visit(simdjson::dom::element value) {
+  double sum = 0;
+  switch (value.type()) {
+    case simdjson::dom::element_type::OBJECT:
+      for (auto [key, child] : simdjson::dom::object(value))
+        sum += static_cast<double>(key.size()) + Visit(child);
+      break;
+    case simdjson::dom::element_type::ARRAY:
+      for (auto child : simdjson::dom::array(value))
+        sum += Visit(child);
+      break;
+    case simdjson::dom::element_type::STRING:
+      sum += static_cast<double>(value.get_string().value_unsafe().size());
+      break;
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::DOUBLE:
+      sum += value.get_double().value_unsafe();
+      break;
+    default:
+      break;
+  }
+  return sum;
+}
+
+void BM_SimdjsonParseAndVisit(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(fixture.file.string()).get(text)) break;
+    simdjson::dom::element root;
+    if (parser.parse(text).get(root)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(Visit(root));
+  }
+}
+BENCHMARK(BM_SimdjsonParseAndVisit)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 // For information: the same nodes built in code, without any file (what the engine itself costs).
 void BM_BuildInCode(benchmark::State& state) {
   Shared();
@@ -172,6 +213,8 @@ int main(int argc, char** argv) {
   double load = collector.Median("BM_ContentLoad");
   keyhole::bench::PrintFigure("content_simdjson_parse", floor, "ms", "none");
   keyhole::bench::PrintFigure("content_load", load, "ms", "none");
+  keyhole::bench::PrintFigure("content_simdjson_parse_and_visit",
+                              collector.Median("BM_SimdjsonParseAndVisit"), "ms", "none");
   keyhole::bench::PrintFigure("content_build_in_code", collector.Median("BM_BuildInCode"), "ms",
                               "none");
   keyhole::bench::PrintFigure("content_scene_load_going_live",

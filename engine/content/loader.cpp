@@ -163,6 +163,11 @@ bool IsNumber(element value) {
   return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
 }
 
+bool IsScalar(ValueKind kind) {
+  return kind == ValueKind::Bool || kind == ValueKind::Int || kind == ValueKind::Float ||
+         kind == ValueKind::String || kind == ValueKind::Enum;
+}
+
 // A number that fits a float (vectors, colours and transforms hold floats), read once.
 bool AsFloat(element value, float& out) {
   double number;
@@ -336,7 +341,8 @@ class FileLoader {
         depth_(depth),
         templateStack_(templateStack) {}
 
-  // About one id per hundred bytes of a scene file: sized once instead of rehashing.
+  // Nodes with components take a few hundred bytes each: size the id table once for the file
+  // instead of rehashing as it fills (and keep it small enough to stay in cache).
   void ExpectBytes(size_t bytes) { ids_.reserve(bytes / 100 + 16); }
 
   void ReadScene(object top, Scene& scene) {
@@ -861,10 +867,9 @@ class FileLoader {
   // Fields ---------------------------------------------------------------------------------------
   void ReadFields(object fields, bool present, const TypeInfo& type, void* self) {
     if (present) {
-      size_t cursor = 0;
       for (auto [key, value] : fields) {
         PathStep step(path_, key);
-        const TypeInfo::FlatField* flat = type.FindField(key, cursor);
+        const TypeInfo::FlatField* flat = type.FindField(key);
         if (!flat) {
           Error("unknown field '" + std::string(key) + "' on " + type.name +
                 Suggest(key, FieldNames(type)));
@@ -889,7 +894,8 @@ class FileLoader {
       return;
     }
     Scratch scratch(type);
-    field.get(flat.Owner(self), scratch.get());  // keeps what the value does not set
+    // Vectors, lists and records may be given in part: start from the current value.
+    if (!IsScalar(type.kind)) field.get(flat.Owner(self), scratch.get());
     if (ReadValue(value, type, scratch.get(), field)) field.set(flat.Owner(self), scratch.get());
   }
 

@@ -98,6 +98,21 @@ void* TypeInfo::FlatField::Address(void* object) const {
   return field->address ? field->address(Owner(object)) : nullptr;
 }
 
+namespace {
+
+// Field names of one type differ in length or at their ends far more often than not; hashing
+// just those is cheap, and the probe compares whole names anyway.
+uint64_t NameHash(std::string_view text) {
+  if (text.empty()) return 0;
+  uint64_t hash = text.size() * 0x9E3779B97F4A7C15ull;
+  hash ^= static_cast<unsigned char>(text.front()) * 0xC2B2AE3D27D4EB4Full;
+  hash ^= static_cast<unsigned char>(text.back()) * 0x165667B19E3779F9ull;
+  hash ^= static_cast<unsigned char>(text[text.size() / 2]) * 0x27D4EB2F165667C5ull;
+  return hash ^ (hash >> 31);
+}
+
+}  // namespace
+
 const std::vector<TypeInfo::FlatField>& TypeInfo::AllFields() const {
   if (flattened_) return flat_;
   flattened_ = true;
@@ -116,23 +131,25 @@ const std::vector<TypeInfo::FlatField>& TypeInfo::AllFields() const {
     std::erase_if(flat_, [&](const FlatField& f) { return f.field->name == field.name; });
     flat_.push_back({&field, {}});
   }
+  // The name table: open addressing, at most half full.
+  size_t capacity = 8;
+  while (capacity < flat_.size() * 2)
+    capacity *= 2;
+  fieldSlots_.assign(capacity, 0);
+  for (size_t n = 0; n < flat_.size(); ++n) {
+    size_t i = NameHash(flat_[n].field->name) & (capacity - 1);
+    while (fieldSlots_[i] != 0)
+      i = (i + 1) & (capacity - 1);
+    fieldSlots_[i] = static_cast<uint32_t>(n + 1);
+  }
   return flat_;
 }
 
-const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName, size_t& cursor) const {
-  const auto& all = AllFields();
-  for (size_t n = 0; n < all.size(); ++n) {
-    size_t i = (cursor + n) % all.size();
-    if (all[i].field->name == fieldName) {
-      cursor = i + 1;
-      return &all[i];
-    }
-  }
-  return nullptr;
-}
-
 const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName) const {
-  for (const FlatField& flat : AllFields()) {
+  const auto& all = AllFields();
+  size_t mask = fieldSlots_.size() - 1;
+  for (size_t i = NameHash(fieldName) & mask; fieldSlots_[i] != 0; i = (i + 1) & mask) {
+    const FlatField& flat = all[fieldSlots_[i] - 1];
     if (flat.field->name == fieldName) return &flat;
   }
   return nullptr;

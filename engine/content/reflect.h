@@ -193,10 +193,8 @@ class TypeInfo {
 
   // All fields, bases first. Computed on first use (after static registration is over).
   const std::vector<FlatField>& AllFields() const;
+  // By name, through a small hash table built with AllFields.
   const FlatField* FindField(std::string_view fieldName) const;
-  // The same, searching from `cursor` on (and moving it past the match): files usually list
-  // fields in the same order, so reading one object's fields costs about one compare each.
-  const FlatField* FindField(std::string_view fieldName, size_t& cursor) const;
   // Whether this is `other` or derives from it through registered bases.
   bool IsOrDerivesFrom(const TypeInfo& other) const;
   // Problems reported by the type's validators and those of its bases.
@@ -209,6 +207,7 @@ class TypeInfo {
 
  private:
   mutable std::vector<FlatField> flat_;
+  mutable std::vector<uint32_t> fieldSlots_;  // 1-based indices into flat_ by name hash
   mutable bool flattened_ = false;
   mutable std::vector<std::string> conflicts_;
   mutable bool conflictsGathered_ = false;
