@@ -697,19 +697,26 @@ class FileLoader {
   void ReadComponent(element value, Node& node, bool mergeSameType) {
     if (!Expect(value, element_type::OBJECT, "a component object")) return;
     object entry(value);
-    element fields;
-    bool hasFields = false;
+    element fields, typeValue;
+    bool hasFields = false, hasType = false;
     for (auto [key, v] : entry) {
       if (key == "fields") {
         PathStep step(path_, key);
         hasFields = Expect(v, element_type::OBJECT, "an object of fields");
         fields = v;
-      } else if (key != "type") {
+      } else if (key == "type") {
+        typeValue = v;
+        hasType = true;
+      } else {
         PathStep step(path_, key);
         UnknownKey(key, "a component", kComponentKeys);
       }
     }
-    const TypeInfo* type = ComponentType(entry);
+    if (!hasType) {
+      Error("a component needs a \"type\"");
+      return;
+    }
+    const TypeInfo* type = ComponentType(typeValue);
     if (!type) return;
     Component* component = nullptr;
     if (mergeSameType) {
@@ -731,12 +738,7 @@ class FileLoader {
                type->fromObject(component));
   }
 
-  const TypeInfo* ComponentType(object entry) {
-    element typeValue;
-    if (entry["type"].get(typeValue) != simdjson::SUCCESS) {
-      Error("a component needs a \"type\"");
-      return nullptr;
-    }
+  const TypeInfo* ComponentType(element typeValue) {
     PathStep step(path_, "type");
     if (!Expect(typeValue, element_type::STRING, "a component type name")) return nullptr;
     std::string_view typeName = typeValue.get_string().value_unsafe();
