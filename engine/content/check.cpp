@@ -65,14 +65,17 @@ class Checker {
   }
 
  private:
-  // Each file gets its own copy of the engine's layer names: two scenes may name a layer
-  // differently without clashing.
+  // Layer names are game-wide: once a file names a layer, the name stays for every file loaded
+  // after it. So all files share one copy of the engine's names here, and two files that name
+  // one layer differently are reported.
   LoadOptions Options() {
-    layerCopies_.push_back(std::make_unique<Layers>());
-    if (Engine* engine = Engine::TryGet()) *layerCopies_.back() = engine->physics().layers();
+    if (!layers_) {
+      layers_ = std::make_unique<Layers>();
+      if (Engine* engine = Engine::TryGet()) *layers_ = engine->physics().layers();
+    }
     LoadOptions options;
     options.contentRoot = root_;
-    options.layers = layerCopies_.back().get();
+    options.layers = layers_.get();
     options.onNamed = [this](const NamedReference& named) { named_.push_back(named); };
     return options;
   }
@@ -132,7 +135,7 @@ class Checker {
   std::set<std::string> keys_;
   bool hasTable_ = false;
   std::vector<NamedReference> named_;
-  std::vector<std::unique_ptr<Layers>> layerCopies_;
+  std::unique_ptr<Layers> layers_;
   CheckReport report_;
 };
 

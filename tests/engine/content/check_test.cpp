@@ -14,7 +14,7 @@ TEST(ContentCheck, ReportsEveryKnownFaultOfTheFixtureAndNothingElse) {
   options.renderFrames = false;
   TestGame game(options);
   auto report = engine::content::CheckContent(options.content);
-  EXPECT_EQ(report.scenes, 2u);
+  EXPECT_EQ(report.scenes, 4u);
   EXPECT_EQ(report.templates, 1u);
 
   const std::string at = "Scenes/Faulty.json: nodes[0].components[";
@@ -34,6 +34,8 @@ TEST(ContentCheck, ReportsEveryKnownFaultOfTheFixtureAndNothingElse) {
       "Scenes/Faulty.json: nodes[3].template: missing template 'Test/Absent' (no file "
       "Resources/Test/Absent.json)",
       "Scenes/Syntax.json:1:14: syntax error: expected a value",
+      // Layer names hold game-wide, so two files may not give one name different numbers.
+      "Scenes/LayersB.json: layers.Props: layer 'Props' is already layer 8",
   };
   std::vector<std::string> found;
   for (const auto& problem : report.problems.items)
