@@ -96,7 +96,8 @@ void Engine::Run(int64_t maxFrames) {
 void Engine::RunStarts() {
   if (pendingStarts_.empty()) return;
   startsRunning_.swap(pendingStarts_);
-  for (Component* c : startsRunning_) {
+  for (ObjectId id : startsRunning_) {
+    auto* c = static_cast<Component*>(ObjectRegistry::Lookup(id));
     if (!c) continue;
     c->inPendingStarts_ = false;
     if (!c->on_ || c->startCalled_) continue;
@@ -149,7 +150,7 @@ void Engine::OnComponentOn(Component* c) {
   if (!c->startCalled_) {
     if (!c->inPendingStarts_) {
       c->inPendingStarts_ = true;
-      pendingStarts_.push_back(c);
+      pendingStarts_.push_back(c->GetObjectId());
     }
     return;
   }
@@ -178,11 +179,6 @@ void Engine::OnComponentOff(Component* c) {
 
 void Engine::OnComponentGone(Component* c) {
   OnComponentOff(c);
-  if (c->inPendingStarts_) {
-    c->inPendingStarts_ = false;
-    std::replace(pendingStarts_.begin(), pendingStarts_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(startsRunning_.begin(), startsRunning_.end(), c, static_cast<Component*>(nullptr));
-  }
   routines_.StopAll(c);
 }
 

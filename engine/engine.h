@@ -124,8 +124,10 @@ class Engine {
   std::vector<Hook> inputHooks_;
   std::vector<Hook> renderHooks_;
   HookToken lastHook_ = 0;
-  std::vector<Component*> pendingStarts_;
-  std::vector<Component*> startsRunning_;
+  // Ids, not pointers: a component destroyed before its Start simply fails the lookup, so
+  // destruction never has to search these lists.
+  std::vector<ObjectId> pendingStarts_;
+  std::vector<ObjectId> startsRunning_;
   std::vector<Component*> updates_;
   std::vector<Component*> lateUpdates_;
   bool listsDirty_ = false;

@@ -79,21 +79,25 @@ void Physics::RefreshPacked() {
 }
 
 void Physics::Add(BoxCollider* collider) {
+  if (collider->physicsSlot_ >= 0) return;
   packedValid_ = false;
-  if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end()) {
-    colliders_.push_back(collider);
-    // Raycasts then rebuild the packed array without allocating.
-    packed_.reserve(colliders_.capacity());
-  }
+  collider->physicsSlot_ = static_cast<int>(colliders_.size());
+  colliders_.push_back(collider);
+  // Raycasts then rebuild the packed array without allocating.
+  packed_.reserve(colliders_.capacity());
 }
 
 void Physics::Remove(BoxCollider* collider) {
+  int slot = collider->physicsSlot_;
+  if (slot < 0) return;
   packedValid_ = false;
-  auto it = std::find(colliders_.begin(), colliders_.end(), collider);
-  if (it == colliders_.end()) return;
-  // Order does not matter for raycasts; swap-remove keeps this O(1) after the find.
-  *it = colliders_.back();
+  // Order does not matter for raycasts, so the last collider moves into the freed slot: O(1),
+  // which keeps loading and ending a scene of many colliders linear.
+  BoxCollider* last = colliders_.back();
+  colliders_[slot] = last;
+  last->physicsSlot_ = slot;
   colliders_.pop_back();
+  collider->physicsSlot_ = -1;
 }
 
 void BoxCollider::OnEnable() {

@@ -139,6 +139,8 @@ class BoxCollider final : public Component {
   mutable bool axisAligned_ = false;
   mutable glm::vec3 worldTranslation_{0.0f};
   mutable glm::vec3 worldScale_{1.0f};
+  // Index in the physics world's collider list while enabled, else -1.
+  int physicsSlot_ = -1;
 };
 
 inline std::optional<float> Physics::SlabTest(const glm::vec3& lo, const glm::vec3& hi,
