@@ -101,7 +101,6 @@ BENCHMARK(BM_VirtualCallFloor)
 }  // namespace
 
 int main(int argc, char** argv) {
-  keyhole::engine::log::SetConsoleEnabled(false);
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   double frame = collector.Median("BM_EngineIdleFrame");

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/log.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -34,8 +36,10 @@ class MedianCollector : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
 };
 
-// Runs all registered benchmarks and returns the collector holding their medians.
+// Runs all registered benchmarks (with the console log silenced, so that log lines do not mix
+// with the results) and fills the collector with their medians.
 inline void RunAll(int argc, char** argv, MedianCollector& collector) {
+  engine::log::SetConsoleEnabled(false);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();

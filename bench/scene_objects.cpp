@@ -126,12 +126,8 @@ BENCHMARK(BM_TapFiftyOperations)
 }  // namespace
 
 int main(int argc, char** argv) {
-  keyhole::engine::log::SetConsoleEnabled(false);
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
-  // The console reporter ends with a colour reset and no line break; keep it off the first
-  // figure line.
-  std::printf("\n");
   double objects = collector.Median("BM_IdleFrameGameplayObjects");
   double floor = collector.Median("BM_IdleFrameFloor");
   keyhole::bench::PrintFigure("idle_frame_1000_objects", objects, "us", "none");

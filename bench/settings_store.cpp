@@ -121,7 +121,6 @@ BENCHMARK(BM_SetUserDataWithoutSync)
 }  // namespace
 
 int main(int argc, char** argv) {
-  engine::log::SetConsoleEnabled(false);
   std::vector<char*> arguments(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   std::string minTime = "--benchmark_min_time=0.2";

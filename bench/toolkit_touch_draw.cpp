@@ -173,7 +173,6 @@ BENCHMARK(BM_Draw2000Sprites)
 }  // namespace
 
 int main(int argc, char** argv) {
-  keyhole::engine::log::SetConsoleEnabled(false);
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   double tap = collector.Median("BM_TapHitTest");

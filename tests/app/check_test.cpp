@@ -1,30 +1,15 @@
 // The checker as a player-facing program: `keyhole check DIR`.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 
 #include "tests/support/harness.h"
 
 namespace keyhole::testing {
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
+using ToolRun = ProgramRun;
 
 ToolRun Check(const std::string& arguments) {
-  std::string command = std::string(KEYHOLE_GAME_PROGRAM) + " check " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ToolRun run{-1, {}};
-  if (!pipe) return run;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-    run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunCommand(std::string(KEYHOLE_GAME_PROGRAM) + " check " + arguments);
 }
 
 TEST(CheckTool, TheShippedContentIsClean) {
