@@ -7,14 +7,14 @@
 namespace keyhole::engine {
 
 double WavLengthSeconds(const std::filesystem::path& file) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &length)) return -1.0;
+  if (!SDL_LoadWAV(file.string().c_str(), &format, &buffer, &length)) return -1.0;
   SDL_FreeWAV(buffer);
-  int bytesPerFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  if (bytesPerFrame <= 0 || spec.freq <= 0) return -1.0;
-  return static_cast<double>(length) / bytesPerFrame / spec.freq;
+  int bytesPerFrame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+  if (bytesPerFrame <= 0 || format.freq <= 0) return -1.0;
+  return static_cast<double>(length) / bytesPerFrame / format.freq;
 }
 
 void AudioSource::SetVolume(float volume) {

@@ -14,7 +14,7 @@ using E = GameplayEvent;
 // One authored operation of a case: its event, whether it is once-only, whether its action
 // fails, and (for combination events) whether it names the held thing ('h'), another thing
 // ('o') or nothing ('-').
-struct OpSpec {
+struct OpRow {
   E event;
   bool onlyOnce = false;
   bool fails = false;
@@ -27,7 +27,7 @@ struct RunCase {
   const char* name;
   Run run;
   E tapEvent;  // for Run::Tap
-  std::vector<OpSpec> ops;
+  std::vector<OpRow> ops;
   std::vector<std::string> fired;      // action labels in firing order
   std::vector<std::string> remaining;  // labels left in the list afterwards
   bool result = false;                 // for the held runs
@@ -44,13 +44,13 @@ TEST_P(OperationRunTest, FiresMatchesInOrderStopsAndRetires) {
   // since the held-item run compares identities only.
   std::vector<GameplayOperation> ops;
   for (size_t i = 0; i < c.ops.size(); ++i) {
-    const OpSpec& spec = c.ops[i];
+    const OpRow& row = c.ops[i];
     GameplayOperation op =
-        Op(spec.event, Action("op" + std::to_string(i), !spec.fails), spec.onlyOnce);
-    if (spec.names != '-') {
-      GameplayObject* named = spec.names == 'h' ? held : other;
-      if (spec.event == E::ClickWithInventoryObject) op.holdingInventoryObject = named;
-      if (spec.event == E::ClickWithGameplayObject) op.holdingGameplayObject = named;
+        Op(row.event, Action("op" + std::to_string(i), !row.fails), row.onlyOnce);
+    if (row.names != '-') {
+      GameplayObject* named = row.names == 'h' ? held : other;
+      if (row.event == E::ClickWithInventoryObject) op.holdingInventoryObject = named;
+      if (row.event == E::ClickWithGameplayObject) op.holdingGameplayObject = named;
     }
     ops.push_back(op);
   }
