@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "tests/support/harness.h"
@@ -28,6 +31,36 @@ TEST(SdlBackend, OpensPresentsAndTakesInjectedInput) {
   EXPECT_TRUE(engine.input().GetKeyDown(KeyCode::Space));
   EXPECT_GE(engine.time().deltaTime(), 0.0f);
   EXPECT_LE(engine.time().deltaTime(), 0.1f);
+}
+
+// Real sound through SDL_mixer (on the dummy audio driver, which consumes samples in real time).
+TEST(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
+  testing::TempDir data;
+  EngineConfig config;
+  config.backend = "sdl";
+  config.width = 160;
+  config.height = 120;
+  config.contentDir = testing::DemoContentDir();
+  config.dataDir = data.path();
+  config.installPlugins = false;
+  Engine engine(config);
+  ASSERT_STREQ(engine.backend().name(), "sdl");
+  auto clip = engine.resources().Sound("Tap the screen");
+  ASSERT_NE(clip, nullptr);
+  ASSERT_NE(clip->native(), nullptr) << "loaded by the mixer, not the silent device";
+  EXPECT_GT(clip->length(), 0.0);
+  EXPECT_LT(clip->length(), 1.0);
+
+  auto* source = engine.scenes().activeScene()->CreateNode("Speaker")->AddComponent<AudioSource>();
+  source->clip = clip;
+  source->Play();
+  EXPECT_TRUE(source->isPlaying());
+  // Real time, not frames: the mixer plays on its own thread.
+  for (int i = 0; i < 100 && source->isPlaying(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    engine.Step();
+  }
+  EXPECT_FALSE(source->isPlaying());
 }
 
 TEST(Backends, UnknownChoiceFallsBackToHeadless) {
