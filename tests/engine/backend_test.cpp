@@ -12,10 +12,17 @@
 namespace keyhole::engine {
 namespace {
 
-// The sdl backend runs here on SDL's dummy video and audio drivers (set by the test runner), so
-// its window, event, presenting and audio paths run in CI without a display.
-TEST(SdlBackend, OpensPresentsAndTakesInjectedInput) {
-  ASSERT_NE(std::getenv("SDL_VIDEODRIVER"), nullptr) << "tests run with SDL_VIDEODRIVER=dummy";
+// The sdl backend runs here on SDL's dummy video and audio drivers, so its window, event,
+// presenting and audio paths run in CI without a display or a sound card.
+class SdlBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+  }
+};
+
+TEST_F(SdlBackend, OpensPresentsAndTakesInjectedInput) {
   testing::TempDir data;
   EngineConfig config;
   config.backend = "sdl";
@@ -34,7 +41,7 @@ TEST(SdlBackend, OpensPresentsAndTakesInjectedInput) {
 }
 
 // Real sound through SDL_mixer (on the dummy audio driver, which consumes samples in real time).
-TEST(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
+TEST_F(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
   testing::TempDir data;
   EngineConfig config;
   config.backend = "sdl";
