@@ -168,8 +168,9 @@ bool IsScalar(ValueKind kind) {
          kind == ValueKind::String || kind == ValueKind::Enum;
 }
 
-// A number that fits a float (vectors, colours and transforms hold floats), read once.
-bool AsFloat(element value, float& out) {
+// A number that fits a float (vectors, colours and transforms hold floats), read once. Flattened:
+// this runs for every vector component, and the tape read is a few instructions once inlined.
+[[gnu::flatten]] bool AsFloat(element value, float& out) {
   double number;
   if (value.get_double().get(number) != simdjson::SUCCESS ||
       std::abs(number) > std::numeric_limits<float>::max())
@@ -297,6 +298,11 @@ class IdTable {
       if (entries_[slots_[i] - 1].id == id) return false;
     }
   }
+  // Starts loading the slot where `id` will go: the table is large, and the node built in the
+  // meantime hides most of the wait.
+  void prefetch(std::string_view id) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(id) & (slots_.size() - 1)], 1);
+  }
   const Target* find(std::string_view id) const {
     if (slots_.empty()) return nullptr;
     size_t mask = slots_.size() - 1;
@@ -404,21 +410,28 @@ class FileLoader {
   };
 
   // Diagnostics ------------------------------------------------------------------------------
-  void Error(std::string message) { ErrorAt(path_.ToString(), std::move(message)); }
-  void ErrorAt(std::string path, std::string message) {
+  [[gnu::noinline, gnu::cold]] void Error(std::string message) {
+    ErrorAt(path_.ToString(), std::move(message));
+  }
+  [[gnu::noinline, gnu::cold]] void ErrorAt(std::string path, std::string message) {
     if (out_.items.size() >= kMaxDiagnostics) return;
     out_.items.push_back({file_, 0, 0, std::move(path), std::move(message)});
   }
   bool Expect(element value, element_type type, const char* expected) {
-    if (value.type() == type) return true;
+    if (value.type() == type) [[likely]]
+      return true;
+    return WrongType(value, expected);
+  }
+  [[gnu::noinline, gnu::cold]] bool WrongType(element value, const char* expected) {
     Error(std::string("expected ") + expected + ", found " + Found(value));
     return false;
   }
-  bool Mismatch(element value, const std::string& expected) {
+  [[gnu::noinline, gnu::cold]] bool Mismatch(element value, const std::string& expected) {
     Error("expected " + expected + ", found " + Found(value));
     return false;
   }
-  void UnknownKey(std::string_view key, const char* where, const std::vector<std::string>& known) {
+  [[gnu::noinline, gnu::cold]] void UnknownKey(std::string_view key, const char* where,
+                                               const std::vector<std::string>& known) {
     Error("unknown key '" + std::string(key) + "' in " + where + Suggest(key, known));
   }
 
@@ -542,6 +555,7 @@ class FileLoader {
       }
     }
     if (!named) name = id.empty() ? std::string_view("Node") : id;
+    if (!id.empty()) ids_.prefetch(id);
     Node* node = Attach(Node::CreateDetached(std::string(name)), parent);
     if (!id.empty()) RegisterId(id, {node, nullptr});
     ReadNodeBody(entry, *node, nullptr, /*named=*/true);
@@ -627,7 +641,7 @@ class FileLoader {
   }
 
   // Reads 2 or 3 numbers ([x, y] leaves z at its current value) or {"x":..,"y":..,"z":..}.
-  bool ReadVector(element value, float* out, int minCount, int maxCount) {
+  [[gnu::flatten]] bool ReadVector(element value, float* out, int minCount, int maxCount) {
     if (value.type() == element_type::ARRAY) {
       array list(value);
       int count = static_cast<int>(list.size());
@@ -1029,7 +1043,7 @@ class FileLoader {
     return false;
   }
 
-  bool ReadInt(element value, const ValueType& type, void* address) {
+  [[gnu::flatten]] bool ReadInt(element value, const ValueType& type, void* address) {
     int64_t number = 0;
     double real = 0;
     if (value.get_int64().get(number) == simdjson::SUCCESS) {

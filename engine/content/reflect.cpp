@@ -113,8 +113,7 @@ uint64_t NameHash(std::string_view text) {
 
 }  // namespace
 
-const std::vector<TypeInfo::FlatField>& TypeInfo::AllFields() const {
-  if (flattened_) return flat_;
+const std::vector<TypeInfo::FlatField>& TypeInfo::Flatten() const {
   flattened_ = true;
   for (const Base& base : bases) {
     const TypeInfo* baseInfo = Registry::Get().Find(base.type);
@@ -135,22 +134,21 @@ const std::vector<TypeInfo::FlatField>& TypeInfo::AllFields() const {
   size_t capacity = 8;
   while (capacity < flat_.size() * 2)
     capacity *= 2;
-  fieldSlots_.assign(capacity, 0);
-  for (size_t n = 0; n < flat_.size(); ++n) {
-    size_t i = NameHash(flat_[n].field->name) & (capacity - 1);
-    while (fieldSlots_[i] != 0)
+  fieldSlots_.assign(capacity, FieldSlot{});
+  for (const FlatField& flat : flat_) {
+    size_t i = NameHash(flat.field->name) & (capacity - 1);
+    while (fieldSlots_[i].flat)
       i = (i + 1) & (capacity - 1);
-    fieldSlots_[i] = static_cast<uint32_t>(n + 1);
+    fieldSlots_[i] = {flat.field->name, &flat};
   }
   return flat_;
 }
 
 const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName) const {
-  const auto& all = AllFields();
+  AllFields();
   size_t mask = fieldSlots_.size() - 1;
-  for (size_t i = NameHash(fieldName) & mask; fieldSlots_[i] != 0; i = (i + 1) & mask) {
-    const FlatField& flat = all[fieldSlots_[i] - 1];
-    if (flat.field->name == fieldName) return &flat;
+  for (size_t i = NameHash(fieldName) & mask; fieldSlots_[i].flat; i = (i + 1) & mask) {
+    if (fieldSlots_[i].name == fieldName) return fieldSlots_[i].flat;
   }
   return nullptr;
 }

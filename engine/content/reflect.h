@@ -192,7 +192,7 @@ class TypeInfo {
   bool (*isInstance)(const Object*) = nullptr;
 
   // All fields, bases first. Computed on first use (after static registration is over).
-  const std::vector<FlatField>& AllFields() const;
+  const std::vector<FlatField>& AllFields() const { return flattened_ ? flat_ : Flatten(); }
   // By name, through a small hash table built with AllFields.
   const FlatField* FindField(std::string_view fieldName) const;
   // Whether this is `other` or derives from it through registered bases.
@@ -206,8 +206,16 @@ class TypeInfo {
   bool HasRequiredFields() const;
 
  private:
+  // A slot of the name table holds the name itself, so a probe compares without following
+  // pointers into the field descriptions.
+  struct FieldSlot {
+    std::string_view name;
+    const FlatField* flat = nullptr;  // nullptr: empty
+  };
+  const std::vector<FlatField>& Flatten() const;
+
   mutable std::vector<FlatField> flat_;
-  mutable std::vector<uint32_t> fieldSlots_;  // 1-based indices into flat_ by name hash
+  mutable std::vector<FieldSlot> fieldSlots_;  // open addressing by name hash
   mutable bool flattened_ = false;
   mutable std::vector<std::string> conflicts_;
   mutable bool conflictsGathered_ = false;
