@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <limits>
@@ -161,6 +162,13 @@ const char* Found(element value) {
 bool IsNumber(element value) {
   auto t = value.type();
   return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
+}
+
+// Compares a key with a literal of known length, so the compiler compares a word or two in
+// place instead of calling memcmp for every key of every node.
+template <size_t N>
+bool KeyIs(std::string_view key, const char (&literal)[N]) {
+  return key.size() == N - 1 && std::memcmp(key.data(), literal, N - 1) == 0;
 }
 
 bool IsScalar(ValueKind kind) {
@@ -439,10 +447,10 @@ class FileLoader {
   template <class Sink>
   void ReadTop(object top, Sink&& sink) {
     for (auto [key, value] : top) {
-      if (key == "layers") {
+      if (KeyIs(key, "layers")) {
         PathStep step(path_, key);
         ReadLayers(value);
-      } else if (key == "assets") {
+      } else if (KeyIs(key, "assets")) {
         PathStep step(path_, key);
         if (!Expect(value, element_type::ARRAY, "an array of assets")) continue;
         size_t i = 0;
@@ -450,7 +458,7 @@ class FileLoader {
           PathStep at(path_, i++);
           ReadAsset(asset, sink);
         }
-      } else if (key != "nodes") {
+      } else if (!KeyIs(key, "nodes")) {
         UnknownKey(key, "the file", kTopKeys);
       }
     }
@@ -494,14 +502,14 @@ class FileLoader {
     bool hasFields = false;
     for (auto [key, v] : entry) {
       PathStep step(path_, key);
-      if (key == "id") {
+      if (KeyIs(key, "id")) {
         if (Expect(v, element_type::STRING, "a string")) id = v.get_string().value_unsafe();
-      } else if (key == "type") {
+      } else if (KeyIs(key, "type")) {
         if (Expect(v, element_type::STRING, "a type name"))
           typeName = v.get_string().value_unsafe();
-      } else if (key == "name") {
+      } else if (KeyIs(key, "name")) {
         if (Expect(v, element_type::STRING, "a string")) name = v.get_string().value_unsafe();
-      } else if (key == "fields") {
+      } else if (KeyIs(key, "fields")) {
         hasFields = Expect(v, element_type::OBJECT, "an object of fields");
         fields = v;
       } else {
@@ -544,12 +552,12 @@ class FileLoader {
     std::string_view name, id;
     bool named = false;
     for (auto [key, v] : entry) {
-      if (key == "template") {
+      if (KeyIs(key, "template")) {
         ReadInstance(entry, v, parent);
         return;
       }
-      if (key == "id" && v.is_string()) id = v.get_string().value_unsafe();
-      if (key == "name" && v.is_string()) {
+      if (KeyIs(key, "id") && v.is_string()) id = v.get_string().value_unsafe();
+      if (KeyIs(key, "name") && v.is_string()) {
         name = v.get_string().value_unsafe();
         named = true;
       }
@@ -578,36 +586,36 @@ class FileLoader {
   void ReadNodeBody(object entry, Node& node, FileLoader* instance, bool named = false) {
     for (auto [key, value] : entry) {
       PathStep step(path_, key);
-      if (key == "id" || key == "template") {
+      if (KeyIs(key, "id") || KeyIs(key, "template")) {
         if (!value.is_string()) Expect(value, element_type::STRING, "a string");
-      } else if (key == "name") {
+      } else if (KeyIs(key, "name")) {
         if (Expect(value, element_type::STRING, "a string") && !named)
           node.SetName(std::string(value.get_string().value_unsafe()));
-      } else if (key == "tag") {
+      } else if (KeyIs(key, "tag")) {
         if (Expect(value, element_type::STRING, "a string"))
           node.SetTag(std::string(value.get_string().value_unsafe()));
-      } else if (key == "layer") {
+      } else if (KeyIs(key, "layer")) {
         ReadLayer(value, node);
-      } else if (key == "active") {
+      } else if (KeyIs(key, "active")) {
         if (Expect(value, element_type::BOOL, "true or false"))
           node.SetActive(value.get_bool().value_unsafe());
-      } else if (key == "transform") {
+      } else if (KeyIs(key, "transform")) {
         ReadTransform(value, node.transform());
-      } else if (key == "components") {
+      } else if (KeyIs(key, "components")) {
         if (!Expect(value, element_type::ARRAY, "an array of components")) continue;
         size_t i = 0;
         for (element component : array(value)) {
           PathStep at(path_, i++);
           ReadComponent(component, node, instance != nullptr);
         }
-      } else if (key == "children") {
+      } else if (KeyIs(key, "children")) {
         if (!Expect(value, element_type::ARRAY, "an array of nodes")) continue;
         size_t i = 0;
         for (element child : array(value)) {
           PathStep at(path_, i++);
           ReadNode(child, &node);
         }
-      } else if (key == "overrides" && instance) {
+      } else if (KeyIs(key, "overrides") && instance) {
         ReadOverrides(value, *instance);
       } else {
         UnknownKey(key, "a node", kNodeKeys);
@@ -679,14 +687,14 @@ class FileLoader {
     return false;
   }
 
-  void ReadTransform(element value, Transform& transform) {
+  [[gnu::flatten]] void ReadTransform(element value, Transform& transform) {
     if (!Expect(value, element_type::OBJECT, "an object with position, rotation, scale")) return;
     for (auto [key, v] : object(value)) {
       PathStep step(path_, key);
-      if (key == "position") {
+      if (KeyIs(key, "position")) {
         glm::vec3 p = transform.localPosition();
         if (ReadVector(v, &p.x, 2, 3)) transform.SetLocalPosition(p);
-      } else if (key == "rotation") {
+      } else if (KeyIs(key, "rotation")) {
         glm::vec3 r = transform.localEulerAngles();
         float z;
         if (AsFloat(v, z)) {
@@ -694,7 +702,7 @@ class FileLoader {
         } else if (ReadVector(v, &r.x, 3, 3)) {
           transform.SetLocalEulerAngles(r);
         }
-      } else if (key == "scale") {
+      } else if (KeyIs(key, "scale")) {
         glm::vec3 s = transform.localScale();
         float uniform;
         if (AsFloat(v, uniform)) {
@@ -714,11 +722,11 @@ class FileLoader {
     element fields, typeValue;
     bool hasFields = false, hasType = false;
     for (auto [key, v] : entry) {
-      if (key == "fields") {
+      if (KeyIs(key, "fields")) {
         PathStep step(path_, key);
         hasFields = Expect(v, element_type::OBJECT, "an object of fields");
         fields = v;
-      } else if (key == "type") {
+      } else if (KeyIs(key, "type")) {
         typeValue = v;
         hasType = true;
       } else {
