@@ -936,6 +936,17 @@ class FileLoader {
     }
   }
 
+  // Reads every element of a JSON array into a list or fixed array already sized to match.
+  bool ReadElements(array list, const ValueType& type, void* address, const FieldInfo& field) {
+    size_t i = 0;
+    bool ok = true;
+    for (element item : list) {
+      PathStep at(path_, i);
+      ok &= ReadValue(item, *type.element, type.at(address, i++), field);
+    }
+    return ok;
+  }
+
   bool ReadValue(element value, const ValueType& declared, void* address, const FieldInfo& field) {
     const ValueType& type = declared.Resolved();
     switch (type.kind) {
@@ -1010,13 +1021,7 @@ class FileLoader {
         if (!value.is_array()) return Mismatch(value, "a list of " + type.element->Display());
         array list(value);
         type.resize(address, list.size());
-        size_t i = 0;
-        bool ok = true;
-        for (element item : list) {
-          PathStep at(path_, i);
-          ok &= ReadValue(item, *type.element, type.at(address, i++), field);
-        }
-        return ok;
+        return ReadElements(list, type, address, field);
       }
       case ValueKind::Array: {
         if (!value.is_array()) return Mismatch(value, "an array of " + type.element->Display());
@@ -1026,13 +1031,7 @@ class FileLoader {
                 std::to_string(list.size()));
           return false;
         }
-        size_t i = 0;
-        bool ok = true;
-        for (element item : list) {
-          PathStep at(path_, i);
-          ok &= ReadValue(item, *type.element, type.at(address, i++), field);
-        }
-        return ok;
+        return ReadElements(list, type, address, field);
       }
       case ValueKind::Record: {
         const TypeInfo* record = type.Record();

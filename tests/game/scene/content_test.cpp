@@ -35,12 +35,6 @@ TEST(SceneContent, AuthoredObjectsLoadWithOperationsAndStoredIDs) {
   EXPECT_TRUE(game.log().Contains("for obj Box (Node)"));
 }
 
-}  // namespace
-}  // namespace keyhole::testing
-
-namespace keyhole::testing {
-namespace {
-
 TEST(SceneContent, AuthoringMistakesInOperationsAreReported) {
   TestGameOptions options;
   options.content = FixtureDir("scene");
