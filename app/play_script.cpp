@@ -265,16 +265,16 @@ class Player {
                              step.text));
       return std::nullopt;
     }
-    toolkit::UICamera* camera = toolkit::UICamera::FindCameraForLayer(node->layer());
-    if (!camera || !camera->cachedCamera()) {
+    toolkit::EventCamera* camera = toolkit::EventCamera::FindCameraForLayer(node->layer());
+    if (!camera || !camera->sceneCamera()) {
       Fail(step, fmt::format("node '{}' is on a layer that no event camera sees", step.text));
       return std::nullopt;
     }
     if (auto* box = node->GetComponent<engine::BoxCollider>()) {
       glm::vec3 world = node->transform().TransformPoint(box->center());
-      return glm::vec2(camera->cachedCamera()->WorldToScreenPoint(world));
+      return glm::vec2(camera->sceneCamera()->WorldToScreenPoint(world));
     }
-    return toolkit::UICamera::ScreenPointOf(*node);
+    return toolkit::EventCamera::ScreenPointOf(*node);
   }
 
   void Inject(engine::InputEvent event) { engine_.backend().Inject(event); }

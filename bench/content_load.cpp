@@ -28,7 +28,7 @@ std::string GenerateScene() {
            "\",\"transform\":{\"position\":[" + std::to_string(index % 640) + "," +
            std::to_string(index / 640) +
            ",0],\"scale\":[1,1,1]},\"components\":["
-           "{\"type\":\"UISprite\",\"fields\":{\"spriteName\":\"white\",\"width\":64,"
+           "{\"type\":\"Sprite\",\"fields\":{\"spriteName\":\"white\",\"width\":64,"
            "\"height\":32,\"depth\":" +
            std::to_string(index % 7) +
            ",\"color\":[1,0.5,0.25,1]}},"
@@ -157,7 +157,7 @@ BENCHMARK(BM_SimdjsonParseAndVisit)
 // For information: the same nodes built in code, without any file (what the engine itself costs).
 void BM_BuildInCode(benchmark::State& state) {
   Shared();
-  const content::TypeInfo* sprite = content::Registry::Get().Find("UISprite");
+  const content::TypeInfo* sprite = content::Registry::Get().Find("Sprite");
   for (auto _ : state) {
     auto scene = std::make_unique<Scene>("Bench");
     int made = 0;

@@ -65,7 +65,7 @@ void BuildLevel(engine::Scene& scene, Make make) {
       Node* node = roomNode->CreateChild("Object");
       node->SetLayer(engine::Layers::kUI);
       node->transform().SetLocalPosition({i * 10.0f - 500.0f, room * 60.0f - 300.0f, 0.0f});
-      node->AddComponent<toolkit::UISprite>()->SetDimensions(8, 8);
+      node->AddComponent<toolkit::Sprite>()->SetDimensions(8, 8);
       node->AddComponent<engine::BoxCollider>()->SetSize({8, 8, 1});
       if (i % 10 == 0) node->AddComponent<IdleAnimation>();
       make(*node);
@@ -103,7 +103,7 @@ void BM_TapFiftyOperations(benchmark::State& state) {
   engine::Scene& scene = *engine.scenes().activeScene();
   BuildLevel(scene, [](Node& node) { node.AddComponent<GameplayObject>(); });
   Node* node = scene.CreateNode("Tapped");
-  node->AddComponent<toolkit::UISprite>();
+  node->AddComponent<toolkit::Sprite>();
   auto* object = node->AddComponent<GameplayObject>();
   auto* action = static_cast<CountingAction*>(scene.AddAsset(std::make_unique<CountingAction>()));
   for (int i = 0; i < kOperations; ++i) {

@@ -43,12 +43,12 @@ EngineConfig BenchConfig() {
 // A UI root with one event camera; returns the node widgets go under.
 Node* BuildInterface(Engine& engine) {
   engine.scenes().RegisterBuilder("Bench", [](keyhole::engine::Scene& scene) {
-    Node* root = scene.CreateNode("UI Root");
-    root->AddComponent<toolkit::UIRoot>()->manualHeight = 720;
+    Node* root = scene.CreateNode("Interface");
+    root->AddComponent<toolkit::Root>()->manualHeight = 720;
     Node* camera = root->CreateChild("Camera");
     camera->AddComponent<keyhole::engine::Camera>();
-    camera->AddComponent<toolkit::UICamera>();
-    camera->CreateChild("Panel")->AddComponent<toolkit::UIPanel>();
+    camera->AddComponent<toolkit::EventCamera>();
+    camera->CreateChild("Panel")->AddComponent<toolkit::Panel>();
   });
   engine.scenes().LoadSceneNow("Bench");
   return engine.scenes().FindNode("Panel");
@@ -63,7 +63,7 @@ void AddSprites(Node& parent, int n, int columns, float size, bool colliders) {
     glm::vec2 at =
         glm::vec2(-600.0f, -340.0f) + step * glm::vec2(i % columns + 0.5f, i / columns + 0.5f);
     node->transform().SetLocalPosition({at, 0.0f});
-    auto* sprite = node->AddComponent<toolkit::UISprite>();
+    auto* sprite = node->AddComponent<toolkit::Sprite>();
     sprite->spriteName = "key";
     sprite->SetDimensions(static_cast<int>(size), static_cast<int>(size));
     sprite->depth = i % 7;
@@ -88,7 +88,7 @@ void BM_TapHitTest(benchmark::State& state) {
   size_t i = 0;
   int hits = 0;
   for (auto _ : state) {
-    auto hit = toolkit::UICamera::Raycast(points[i++ % points.size()]);
+    auto hit = toolkit::EventCamera::Raycast(points[i++ % points.size()]);
     hits += hit.has_value();
     benchmark::DoNotOptimize(hit);
   }
@@ -108,7 +108,7 @@ void BM_TapAfterAMove(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     mover->transform().SetLocalPosition({static_cast<float>(i % 2), 0.0f, 0.0f});
-    auto hit = toolkit::UICamera::Raycast(points[i++ % points.size()]);
+    auto hit = toolkit::EventCamera::Raycast(points[i++ % points.size()]);
     benchmark::DoNotOptimize(hit);
   }
 }

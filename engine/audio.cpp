@@ -17,46 +17,46 @@ double WavLengthSeconds(const std::filesystem::path& file) {
   return static_cast<double>(length) / bytesPerFrame / format.freq;
 }
 
-void AudioSource::SetVolume(float volume) {
+void AudioPlayer::SetVolume(float volume) {
   volume_ = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
   if (voice_) Engine::Get().backend().audio().SetVolume(voice_, EffectiveVolume());
 }
 
-void AudioSource::SetMute(bool mute) {
+void AudioPlayer::SetMute(bool mute) {
   mute_ = mute;
   if (voice_) Engine::Get().backend().audio().SetVolume(voice_, EffectiveVolume());
 }
 
-void AudioSource::Play() {
+void AudioPlayer::Play() {
   if (!clip) return;
   AudioDevice& audio = Engine::Get().backend().audio();
   if (voice_) audio.Stop(voice_);
   voice_ = audio.Play(*clip, loop, EffectiveVolume());
 }
 
-void AudioSource::Stop() {
+void AudioPlayer::Stop() {
   if (!voice_) return;
   if (Engine* engine = Engine::TryGet()) engine->backend().audio().Stop(voice_);
   voice_ = 0;
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioPlayer::isPlaying() const {
   return voice_ != 0 && Engine::Get().backend().audio().IsPlaying(voice_);
 }
 
-double AudioSource::time() const {
+double AudioPlayer::time() const {
   return voice_ ? Engine::Get().backend().audio().Elapsed(voice_) : 0.0;
 }
 
-void AudioSource::Awake() {
-  if (playOnAwake) Play();
+void AudioPlayer::Awake() {
+  if (autoPlay) Play();
 }
 
-void AudioSource::OnDisable() {
+void AudioPlayer::OnDisable() {
   Stop();
 }
 
-void AudioSource::OnDestroy() {
+void AudioPlayer::OnDestroy() {
   Stop();
 }
 

@@ -1,4 +1,4 @@
-// Audio clips, the audio device of a backend, and the per-node AudioSource player.
+// Audio clips, the audio device of a backend, and the per-node AudioPlayer player.
 //
 // The sdl device plays through SDL_mixer. The headless device is silent but keeps time: a voice
 // plays for the clip's length in frame time (looping voices until stopped), so isPlaying reads
@@ -48,11 +48,11 @@ class AudioDevice {
   virtual int playingCount() const = 0;
 };
 
-class AudioSource final : public Component {
+class AudioPlayer final : public Component {
  public:
   std::shared_ptr<const AudioClip> clip;
   bool loop = false;
-  bool playOnAwake = false;
+  bool autoPlay = false;
 
   float volume() const { return volume_; }
   void SetVolume(float volume);
@@ -67,10 +67,10 @@ class AudioSource final : public Component {
   void Awake() override;
   void OnDisable() override;
   void OnDestroy() override;
-  const char* TypeName() const override { return "AudioSource"; }
+  const char* TypeName() const override { return "AudioPlayer"; }
 
  private:
-  KEYHOLE_REFLECTED(AudioSource);
+  KEYHOLE_REFLECTED(AudioPlayer);
   float EffectiveVolume() const { return mute_ ? 0.0f : volume_; }
   float volume_ = 1.0f;
   bool mute_ = false;

@@ -10,7 +10,7 @@ namespace keyhole::engine {
 Camera* Camera::main() {
   auto& cameras = Engine::Get().cameras();
   for (Camera* camera : cameras) {
-    if (camera->node().tag() == "MainCamera") return camera;
+    if (camera->node().tag() == "PrimaryCamera") return camera;
   }
   return cameras.empty() ? nullptr : cameras.front();
 }

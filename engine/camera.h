@@ -21,7 +21,7 @@ class Camera final : public Component {
   float depth = 0.0f;
   uint32_t cullingMask = kAllLayers;
 
-  // The camera tagged "MainCamera", else the first enabled camera; nullptr when none.
+  // The camera tagged "PrimaryCamera", else the first enabled camera; nullptr when none.
   static Camera* main();
   // Enabled cameras ordered by depth.
   static std::vector<Camera*> allCameras();

@@ -34,7 +34,7 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   // Enabled and on a node that is active in the hierarchy.
-  bool isActiveAndEnabled() const { return on_; }
+  bool activeAndEnabled() const { return on_; }
   bool awakeCalled() const { return awakeCalled_; }
   bool startCalled() const { return startCalled_; }
 

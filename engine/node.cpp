@@ -163,7 +163,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
   }
   glm::vec3 worldPosition = transform_.position();
   glm::vec3 worldEuler = transform_.eulerAngles();
-  glm::vec3 worldScale = transform_.lossyScale();
+  glm::vec3 worldScale = transform_.worldScale();
 
   Scene* oldScene = scene_;
   std::unique_ptr<Node> self = DetachFromOwner();
@@ -177,7 +177,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
   }
   transform_.MarkWorldDirty();
   if (worldPositionStays) {
-    glm::vec3 parentScale = newParent ? newParent->transform_.lossyScale() : glm::vec3(1.0f);
+    glm::vec3 parentScale = newParent ? newParent->transform_.worldScale() : glm::vec3(1.0f);
     transform_.SetLocalScale(worldScale / parentScale);
     transform_.SetEulerAngles(worldEuler);
     transform_.SetPosition(worldPosition);
@@ -185,7 +185,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
   RefreshHierarchyActive();
 }
 
-void Node::DontDestroyOnLoad() {
+void Node::KeepAcrossLoads() {
   Node* top = root();
   Scene& persistent = Engine::Get().scenes().persistentScene();
   if (top->scene_ == &persistent || !top->scene_) return;

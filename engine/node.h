@@ -56,7 +56,7 @@ class Node : public Object {
   bool IsDescendantOf(const Node* ancestor) const;
 
   // Marks the node (a root) to survive scene loads: it moves to the persistent scene.
-  void DontDestroyOnLoad();
+  void KeepAcrossLoads();
 
   // Components -------------------------------------------------------------------------------
   template <class T, class... Args>
@@ -142,7 +142,7 @@ class Node : public Object {
   void TearDown();
   void RemoveComponent(Component* component);
 
-  std::string tag_ = "Untagged";
+  std::string tag_;
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;

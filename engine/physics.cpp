@@ -10,9 +10,6 @@ namespace keyhole::engine {
 
 Layers::Layers() {
   names_[0] = "Default";
-  names_[1] = "TransparentFX";
-  names_[2] = "Ignore Raycast";
-  names_[4] = "Water";
   names_[5] = "UI";
 }
 

@@ -39,7 +39,6 @@ class Layers {
  public:
   static constexpr int kCount = 32;
   static constexpr int kDefault = 0;
-  static constexpr int kIgnoreRaycast = 2;
   static constexpr int kUI = 5;
 
   Layers();
@@ -55,7 +54,6 @@ class Layers {
 };
 
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
-inline constexpr uint32_t kDefaultRaycastLayers = ~(1u << Layers::kIgnoreRaycast);
 
 class Physics {
  public:
@@ -63,11 +61,11 @@ class Physics {
 
   std::optional<RaycastHit> Raycast(const Ray& ray,
                                     float maxDistance = std::numeric_limits<float>::infinity(),
-                                    uint32_t layerMask = kDefaultRaycastLayers);
+                                    uint32_t layerMask = kAllLayers);
   // Every hit, nearest first.
   std::vector<RaycastHit> RaycastAll(const Ray& ray,
                                      float maxDistance = std::numeric_limits<float>::infinity(),
-                                     uint32_t layerMask = kDefaultRaycastLayers);
+                                     uint32_t layerMask = kAllLayers);
   // Calls `visit` for every hit (unsorted) without allocating.
   template <class F>
   void ForEachHit(const Ray& ray, float maxDistance, uint32_t layerMask, F&& visit);

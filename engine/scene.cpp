@@ -72,7 +72,7 @@ void Scene::DestroyAll() {
 }
 
 SceneManager::SceneManager()
-    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
+    : persistent_(std::make_unique<Scene>("Persistent")),
       active_(std::make_unique<Scene>("Untitled")) {
   persistent_->live_ = true;
   active_->live_ = true;

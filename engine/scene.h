@@ -86,7 +86,7 @@ class SceneManager {
 
   // Searches every loaded scene.
   template <class T>
-  T* FindObjectOfType(bool includeInactive = false) const {
+  T* FindFirst(bool includeInactive = false) const {
     T* found = nullptr;
     for (Scene* scene : loadedScenes()) {
       scene->VisitNodes(includeInactive, [&](const Node& n) {

@@ -154,7 +154,7 @@ void Transform::SetEulerAngles(glm::vec3 worldDegrees) {
   SetLocalEulerAngles(MatrixToEuler(local));
 }
 
-glm::vec3 Transform::lossyScale() const {
+glm::vec3 Transform::worldScale() const {
   const glm::mat4& m = localToWorldMatrix();
   return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }

@@ -45,7 +45,7 @@ class Transform {
   // alone, which is the case for 2D scenes; otherwise decomposed from the world rotation.
   glm::vec3 eulerAngles() const;
   void SetEulerAngles(glm::vec3 worldDegrees);
-  glm::vec3 lossyScale() const;
+  glm::vec3 worldScale() const;
 
   const glm::mat4& localToWorldMatrix() const;
   glm::mat4 worldToLocalMatrix() const;

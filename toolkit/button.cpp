@@ -6,34 +6,34 @@
 
 namespace keyhole::toolkit {
 
-bool UIButton::isEnabled() const {
+bool Button::isEnabled() const {
   if (!enabled()) return false;
   auto* box = node().GetComponent<engine::BoxCollider>();
   return !box || box->colliderEnabled();
 }
 
-void UIButton::SetEnabledState(bool on) {
+void Button::SetEnabledState(bool on) {
   if (auto* box = node().GetComponent<engine::BoxCollider>()) box->SetEnabled(on);
   SetEnabled(on);
   ShowState();
 }
 
-void UIButton::SetNormalSprite(const std::string& name) {
+void Button::SetNormalSprite(const std::string& name) {
   normalSprite = name;
   ShowState();
 }
 
-void UIButton::AddOnClick(engine::Node* target, const std::string& operation) {
+void Button::AddOnClick(engine::Node* target, const std::string& operation) {
   onClick.push_back({target, operation});
 }
 
-UISprite* UIButton::TargetSprite() const {
+Sprite* Button::TargetSprite() const {
   engine::Node* target = tweenTarget.get();
-  return (target ? target : &node())->GetComponent<UISprite>();
+  return (target ? target : &node())->GetComponent<Sprite>();
 }
 
-void UIButton::ShowState() {
-  UISprite* sprite = TargetSprite();
+void Button::ShowState() {
+  Sprite* sprite = TargetSprite();
   if (!sprite) return;
   const std::string* name = &normalSprite;
   if (!isEnabled() && !disabledSprite.empty())
@@ -43,38 +43,38 @@ void UIButton::ShowState() {
   if (!name->empty()) sprite->spriteName = *name;
 }
 
-void UIButton::Start() {
+void Button::Start() {
   if (normalSprite.empty()) {
-    if (UISprite* sprite = TargetSprite()) normalSprite = sprite->spriteName;
+    if (Sprite* sprite = TargetSprite()) normalSprite = sprite->spriteName;
   }
   ShowState();
 }
 
-void UIButton::OnPress(bool pressed) {
+void Button::OnPress(bool pressed) {
   pressed_ = pressed && isEnabled();
   ShowState();
 }
 
-void UIButton::OnClick() {
+void Button::OnClick() {
   if (!isEnabled() || !node().activeInHierarchy()) return;
-  UIButton* previous = current;
+  Button* previous = current;
   current = this;
-  EventDelegate::Execute(onClick);
+  Callback::Execute(onClick);
   clicked.Raise(this);
   current = previous;
 }
 
-KEYHOLE_COMPONENT(UIButton)
-    .Field("onClick", &UIButton::onClick)
-    .Field("tweenTarget", &UIButton::tweenTarget)
-    .Field("normalSprite", &UIButton::normalSprite)
+KEYHOLE_COMPONENT(Button)
+    .Field("onClick", &Button::onClick)
+    .Field("tweenTarget", &Button::tweenTarget)
+    .Field("normalSprite", &Button::normalSprite)
     .Sprite()
-    .Field("pressedSprite", &UIButton::pressedSprite)
+    .Field("pressedSprite", &Button::pressedSprite)
     .Sprite()
-    .Field("disabledSprite", &UIButton::disabledSprite)
+    .Field("disabledSprite", &Button::disabledSprite)
     .Sprite()
-    .Validate([](const UIButton& button, std::vector<std::string>& problems) {
-      for (const EventDelegate& d : button.onClick) {
+    .Validate([](const Button& button, std::vector<std::string>& problems) {
+      for (const Callback& d : button.onClick) {
         if (d.methodName.empty()) {
           problems.push_back("onClick: an entry names no operation");
         } else if (!HasOperation(d.methodName)) {

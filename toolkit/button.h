@@ -1,8 +1,8 @@
-// UIButton: a tappable node whose click runs the operations bound to it in content (target node
+// Button: a tappable node whose click runs the operations bound to it in content (target node
 // plus operation name, see toolkit/operations.h), and whose sprite shows its state.
 //
 // The button's node needs a collider to be hit (AddWidgetCollider fits one). The sprite it
-// swaps is the UISprite on tweenTarget (its own node when unset): normalSprite while idle,
+// swaps is the Sprite on tweenTarget (its own node when unset): normalSprite while idle,
 // pressedSprite while held (when set), disabledSprite while disabled (when set).
 #pragma once
 
@@ -15,20 +15,20 @@
 
 namespace keyhole::toolkit {
 
-class UISprite;
+class Sprite;
 
-class UIButton final : public engine::Component, public UIEventHandler {
+class Button final : public engine::Component, public TouchHandler {
  public:
-  std::vector<EventDelegate> onClick;
+  std::vector<Callback> onClick;
   engine::Ref<engine::Node> tweenTarget;
   std::string normalSprite;
   std::string pressedSprite;
   std::string disabledSprite;
   // Raised on every click after the bound operations ran (for code that listens).
-  engine::Event<UIButton*> clicked;
+  engine::Event<Button*> clicked;
 
   // The button being clicked while its operations run; nullptr otherwise.
-  static inline UIButton* current = nullptr;
+  static inline Button* current = nullptr;
 
   // Enabled, and its collider (if any) enabled too.
   bool isEnabled() const;
@@ -43,11 +43,11 @@ class UIButton final : public engine::Component, public UIEventHandler {
   void OnDisable() override { ShowState(); }
   void OnPress(bool pressed) override;
   void OnClick() override;
-  KEYHOLE_REFLECTED(UIButton);
-  const char* TypeName() const override { return "UIButton"; }
+  KEYHOLE_REFLECTED(Button);
+  const char* TypeName() const override { return "Button"; }
 
  private:
-  UISprite* TargetSprite() const;
+  Sprite* TargetSprite() const;
   void ShowState();
   bool pressed_ = false;
 };

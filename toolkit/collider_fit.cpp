@@ -10,12 +10,12 @@ namespace keyhole::toolkit {
 namespace {
 
 // The widgets' rectangle in the node's local space (the node's own widget when it has one).
-UIRect WidgetBounds(engine::Node& node) {
-  if (auto* own = node.GetComponent<UIWidget>()) return own->localRect();
+WidgetRect WidgetBounds(engine::Node& node) {
+  if (auto* own = node.GetComponent<Widget>()) return own->localRect();
   glm::vec2 lo(std::numeric_limits<float>::max());
   glm::vec2 hi(std::numeric_limits<float>::lowest());
   bool any = false;
-  for (UIWidget* w : node.GetComponentsInChildren<UIWidget>(true)) {
+  for (Widget* w : node.GetComponentsInChildren<Widget>(true)) {
     for (const glm::vec3& corner : w->worldCorners()) {
       glm::vec2 local(node.transform().InverseTransformPoint(corner));
       lo = glm::min(lo, local);
@@ -23,11 +23,11 @@ UIRect WidgetBounds(engine::Node& node) {
       any = true;
     }
   }
-  return any ? UIRect{lo, hi} : UIRect{};
+  return any ? WidgetRect{lo, hi} : WidgetRect{};
 }
 
 void Fit(engine::Node& node, engine::BoxCollider& box) {
-  UIRect r = WidgetBounds(node);
+  WidgetRect r = WidgetBounds(node);
   box.SetCenter({r.center().x, r.center().y, box.center().z});
   box.SetSize({r.size().x, r.size().y, box.size().z});
 }

@@ -11,108 +11,108 @@
 
 namespace keyhole::toolkit {
 
-engine::Camera* UICamera::cachedCamera() const {
+engine::Camera* EventCamera::sceneCamera() const {
   return node().GetComponent<engine::Camera>();
 }
 
-uint32_t UICamera::usualMask() const {
-  const engine::Camera* camera = cachedCamera();
-  return (camera ? camera->cullingMask : 0u) & eventReceiverMask;
+uint32_t EventCamera::usualMask() const {
+  const engine::Camera* camera = sceneCamera();
+  return (camera ? camera->cullingMask : 0u) & touchLayers;
 }
 
-void UICamera::OnEnable() {
+void EventCamera::OnEnable() {
   cameras_.push_back(this);
 }
 
-void UICamera::OnDisable() {
+void EventCamera::OnDisable() {
   std::erase(cameras_, this);
 }
 
-void UICamera::JudgeClickByDistance() {
-  if (currentTouch && currentTouch->clickNotification != ClickNotification::None) {
-    currentTouch->clickNotification = ClickNotification::BasedOnDelta;
+void EventCamera::JudgeClickByDistance() {
+  if (currentTouch && currentTouch->clickNotification != TapRule::None) {
+    currentTouch->clickNotification = TapRule::WithinDistance;
   }
 }
 
-void UICamera::SortEventCameras(std::vector<UICamera*>& out) {
+void EventCamera::SortEventCameras(std::vector<EventCamera*>& out) {
   // Highest depth first, equal depths in enabling order; sorted by insertion, which (unlike
   // stable_sort) needs no scratch memory.
   out.clear();
-  auto higher = [](UICamera* a, UICamera* b) {
-    return a->cachedCamera()->depth > b->cachedCamera()->depth;
+  auto higher = [](EventCamera* a, EventCamera* b) {
+    return a->sceneCamera()->depth > b->sceneCamera()->depth;
   };
-  for (UICamera* c : cameras_) {
-    engine::Camera* camera = c->cachedCamera();
-    if (camera && camera->isActiveAndEnabled())
+  for (EventCamera* c : cameras_) {
+    engine::Camera* camera = c->sceneCamera();
+    if (camera && camera->activeAndEnabled())
       out.insert(std::upper_bound(out.begin(), out.end(), c, higher), c);
   }
 }
 
-std::vector<UICamera*> UICamera::EventCameras() {
-  std::vector<UICamera*> out;
+std::vector<EventCamera*> EventCamera::EventCameras() {
+  std::vector<EventCamera*> out;
   SortEventCameras(out);
   return out;
 }
 
-UICamera* UICamera::FindCameraForLayer(int layer) {
-  for (UICamera* c : EventCameras()) {
-    if (c->cachedCamera()->cullingMask & (1u << layer)) return c;
+EventCamera* EventCamera::FindCameraForLayer(int layer) {
+  for (EventCamera* c : EventCameras()) {
+    if (c->sceneCamera()->cullingMask & (1u << layer)) return c;
   }
   return nullptr;
 }
 
-std::optional<glm::vec2> UICamera::ScreenPointOf(const engine::Node& node) {
-  UICamera* camera = FindCameraForLayer(node.layer());
+std::optional<glm::vec2> EventCamera::ScreenPointOf(const engine::Node& node) {
+  EventCamera* camera = FindCameraForLayer(node.layer());
   if (!camera) return std::nullopt;
   glm::vec3 world = node.transform().position();
-  if (auto* widget = node.GetComponent<UIWidget>()) {
+  if (auto* widget = node.GetComponent<Widget>()) {
     auto corners = widget->worldCorners();
     world = (corners[0] + corners[2]) * 0.5f;
   } else if (auto* box = node.GetComponent<engine::BoxCollider>()) {
     world = node.transform().TransformPoint(box->center());
   }
-  return glm::vec2(camera->cachedCamera()->WorldToScreenPoint(world));
+  return glm::vec2(camera->sceneCamera()->WorldToScreenPoint(world));
 }
 
-std::optional<UIHit> UICamera::RaycastCamera(const UICamera& eventCamera, glm::vec2 screen,
-                                             uint32_t layerMask) {
-  engine::Camera* camera = eventCamera.cachedCamera();
+std::optional<TouchHit> EventCamera::RaycastCamera(const EventCamera& eventCamera, glm::vec2 screen,
+                                                   uint32_t layerMask) {
+  engine::Camera* camera = eventCamera.sceneCamera();
   if (!camera || layerMask == 0) return std::nullopt;
   engine::Ray ray = camera->ScreenPointToRay(screen);
   float reach = camera->farClipPlane - camera->nearClipPlane;
 
   // The widget drawn on top wins: higher sorting order, then higher depth, then the nearest.
-  std::optional<UIHit> best;
+  std::optional<TouchHit> best;
   std::tuple<int, int, float> bestKey{};
   engine::engine().physics().ForEachHit(ray, reach, layerMask, [&](const engine::RaycastHit& hit) {
     int order = 0;
     int depth = 0;
-    if (auto* widget = hit.node->GetComponent<UIWidget>()) {
+    if (auto* widget = hit.node->GetComponent<Widget>()) {
       if (!widget->enabled()) return;
       order = widget->sortingOrder();
       depth = widget->depth;
-    } else if (auto* panel = hit.node->GetComponentInParent<UIPanel>(true)) {
+    } else if (auto* panel = hit.node->GetComponentInParent<Panel>(true)) {
       order = panel->sortingOrder;
     }
     std::tuple<int, int, float> key{order, depth, -hit.distance};
     if (!best || key > bestKey) {
       bestKey = key;
-      best = UIHit{hit.node, camera, hit};
+      best = TouchHit{hit.node, camera, hit};
     }
   });
   return best;
 }
 
-std::optional<UIHit> UICamera::Raycast(glm::vec2 screen) {
+std::optional<TouchHit> EventCamera::Raycast(glm::vec2 screen) {
   uint32_t tunnelMask = 0;
   if (IsInverseTouchActive) {
     int layer = engine::engine().physics().layers().NameToLayer(InverseTouchLayerName);
     if (layer >= 0) tunnelMask = 1u << layer;
   }
   // A buffer kept between casts: dispatching a touch allocates nothing in a steady state.
-  static std::vector<UICamera*> cameras;
+  static std::vector<EventCamera*> cameras;
   SortEventCameras(cameras);
-  for (UICamera* camera : cameras) {
+  for (EventCamera* camera : cameras) {
     // With the switch on, a camera counts only where a touch tunnel lies under the point.
     if (IsInverseTouchActive && !RaycastCamera(*camera, screen, tunnelMask)) continue;
     if (auto hit = RaycastCamera(*camera, screen, camera->usualMask())) return hit;
@@ -120,27 +120,27 @@ std::optional<UIHit> UICamera::Raycast(glm::vec2 screen) {
   return std::nullopt;
 }
 
-void NotifyHandlers(engine::Node* node, const std::function<void(UIEventHandler&)>& notify) {
+void NotifyHandlers(engine::Node* node, const std::function<void(TouchHandler&)>& notify) {
   if (!node) return;
   // A snapshot: handlers may add or remove components while they run.
   std::vector<engine::Ref<engine::Component>> handlers;
   for (const auto& component : node->components()) {
-    if (dynamic_cast<UIEventHandler*>(component.get())) handlers.emplace_back(component.get());
+    if (dynamic_cast<TouchHandler*>(component.get())) handlers.emplace_back(component.get());
   }
   for (const auto& ref : handlers) {
     engine::Component* component = ref.get();
     if (!component) continue;
     try {
-      notify(*dynamic_cast<UIEventHandler*>(component));
+      notify(*dynamic_cast<TouchHandler*>(component));
     } catch (const std::exception& error) {
       engine::log::Exception(error);
     }
   }
 }
 
-void UICamera::BeginNotification(MouseOrTouch* touch, engine::Camera* camera) {
+void EventCamera::BeginNotification(TouchState* touch, engine::Camera* camera) {
   currentTouch = touch;
-  currentTouchID = touch ? touch->touchId : -1;
+  currentTouchId = touch ? touch->touchId : -1;
   if (touch) lastTouchPosition = touch->position;
   currentCamera = camera;
 }
@@ -148,24 +148,24 @@ void UICamera::BeginNotification(MouseOrTouch* touch, engine::Camera* camera) {
 namespace {
 
 engine::Camera* FirstEventCamera() {
-  auto cameras = UICamera::EventCameras();
-  return cameras.empty() ? nullptr : cameras.front()->cachedCamera();
+  auto cameras = EventCamera::EventCameras();
+  return cameras.empty() ? nullptr : cameras.front()->sceneCamera();
 }
 
 // Hit-tests a touch's position and records what is under it.
-void Locate(MouseOrTouch& touch) {
-  auto hit = UICamera::Raycast(touch.position);
+void Locate(TouchState& touch) {
+  auto hit = EventCamera::Raycast(touch.position);
   touch.current = hit ? hit->node : nullptr;
   if (hit)
-    UICamera::lastHit = hit->hit;
+    EventCamera::lastHit = hit->hit;
   else
-    UICamera::lastHit = {};
-  UICamera::currentCamera = hit ? hit->camera : FirstEventCamera();
+    EventCamera::lastHit = {};
+  EventCamera::currentCamera = hit ? hit->camera : FirstEventCamera();
 }
 
 }  // namespace
 
-void UICamera::Press(MouseOrTouch& touch) {
+void EventCamera::Press(TouchState& touch) {
   BeginNotification(&touch, nullptr);
   Locate(touch);
   touch.pressed = touch.current;
@@ -173,11 +173,11 @@ void UICamera::Press(MouseOrTouch& touch) {
   touch.pressPosition = touch.position;
   touch.totalDelta = touch.delta = glm::vec2(0.0f);
   touch.dragStarted = false;
-  touch.clickNotification = ClickNotification::Always;
-  NotifyHandlers(touch.pressed.get(), [](UIEventHandler& h) { h.OnPress(true); });
+  touch.clickNotification = TapRule::Always;
+  NotifyHandlers(touch.pressed.get(), [](TouchHandler& h) { h.OnPress(true); });
 }
 
-void UICamera::Move(MouseOrTouch& touch, glm::vec2 position) {
+void EventCamera::Move(TouchState& touch, glm::vec2 position) {
   touch.delta = position - touch.position;
   if (touch.delta == glm::vec2(0.0f)) return;
   touch.position = position;
@@ -190,68 +190,68 @@ void UICamera::Move(MouseOrTouch& touch, glm::vec2 position) {
   float moved = glm::length(touch.totalDelta);
   if (!touch.dragStarted && moved > dragThreshold) {
     touch.dragStarted = true;
-    NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnDragStart(); });
+    NotifyHandlers(pressed, [](TouchHandler& h) { h.OnDragStart(); });
   }
   if (touch.dragStarted) {
     glm::vec2 delta = touch.delta;
-    NotifyHandlers(pressed, [delta](UIEventHandler& h) { h.OnDrag(delta); });
-    if (touch.clickNotification == ClickNotification::BasedOnDelta &&
+    NotifyHandlers(pressed, [delta](TouchHandler& h) { h.OnDrag(delta); });
+    if (touch.clickNotification == TapRule::WithinDistance &&
         glm::length(touch.totalDelta) > clickThreshold) {
-      touch.clickNotification = ClickNotification::None;
+      touch.clickNotification = TapRule::None;
     }
   }
 }
 
-void UICamera::Release(MouseOrTouch& touch) {
+void EventCamera::Release(TouchState& touch) {
   BeginNotification(&touch, nullptr);
   Locate(touch);
   engine::Node* pressed = touch.pressed.get();
   if (!pressed) return;
   currentCamera = touch.pressedCamera.get();
-  if (touch.dragStarted) NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnDragEnd(); });
-  NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnPress(false); });
+  if (touch.dragStarted) NotifyHandlers(pressed, [](TouchHandler& h) { h.OnDragEnd(); });
+  NotifyHandlers(pressed, [](TouchHandler& h) { h.OnPress(false); });
 
   bool tap = false;
   switch (touch.clickNotification) {
-    case ClickNotification::None:
+    case TapRule::None:
       break;
-    case ClickNotification::Always:
+    case TapRule::Always:
       tap = !touch.dragStarted;
       break;
-    case ClickNotification::BasedOnDelta:
+    case TapRule::WithinDistance:
       tap = glm::length(touch.totalDelta) <= clickThreshold;
       break;
   }
   if (tap && touch.current.get() == pressed) {
-    NotifyHandlers(pressed, [](UIEventHandler& h) { h.OnClick(); });
+    NotifyHandlers(pressed, [](TouchHandler& h) { h.OnClick(); });
   }
 }
 
-void UICamera::Scroll(float delta) {
-  MouseOrTouch pointer;
-  if (const MouseOrTouch* down = GetTouch(0)) pointer = *down;
+void EventCamera::Scroll(float delta) {
+  TouchState pointer;
+  if (const TouchState* down = GetTouch(0)) pointer = *down;
   pointer.touchId = 0;
   pointer.position = engine::input().mousePosition();
   BeginNotification(&pointer, nullptr);
   Locate(pointer);
-  NotifyHandlers(pointer.current.get(), [delta](UIEventHandler& h) { h.OnScroll(delta); });
+  NotifyHandlers(pointer.current.get(), [delta](TouchHandler& h) { h.OnScroll(delta); });
   BeginNotification(nullptr, currentCamera);
 }
 
-const MouseOrTouch* UICamera::GetTouch(int touchId) {
+const TouchState* EventCamera::GetTouch(int touchId) {
   auto it = touches_.find(touchId);
   return it == touches_.end() ? nullptr : &it->second;
 }
 
-void UICamera::ResetTouches() {
+void EventCamera::ResetTouches() {
   touches_.clear();
   currentTouch = nullptr;
-  currentTouchID = -1;
+  currentTouchId = -1;
   currentCamera = nullptr;
   lastHit = {};
 }
 
-void UICamera::ProcessInput() {
+void EventCamera::ProcessInput() {
   const auto& touches = engine::input().touches();
   // Touches the engine no longer reports (lost without an end) end here.
   for (auto it = touches_.begin(); it != touches_.end();) {
@@ -274,13 +274,13 @@ void UICamera::ProcessInput() {
     }
     if (found == touches_.end()) {
       // A touch that began (or began and ended within one frame) starts where it went down.
-      MouseOrTouch fresh;
+      TouchState fresh;
       fresh.touchId = t.fingerId;
       fresh.position = t.position - t.deltaPosition;
       found = touches_.emplace(t.fingerId, fresh).first;
       Press(found->second);
     }
-    MouseOrTouch& touch = found->second;
+    TouchState& touch = found->second;
     Move(touch, t.position);
     if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
       Release(touch);
@@ -296,6 +296,6 @@ void UICamera::ProcessInput() {
   lastHit.collider = nullptr;
 }
 
-KEYHOLE_COMPONENT(UICamera).Field("eventReceiverMask", &UICamera::eventReceiverMask);
+KEYHOLE_COMPONENT(EventCamera).Field("touchLayers", &EventCamera::touchLayers);
 
 }  // namespace keyhole::toolkit

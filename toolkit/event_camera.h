@@ -1,8 +1,8 @@
-// UICamera: the touch dispatcher and its event cameras.
+// EventCamera: the touch dispatcher and its event cameras.
 //
-// A UICamera component sits next to an engine Camera and makes that camera an event camera:
+// A EventCamera component sits next to an engine Camera and makes that camera an event camera:
 // touches are hit-tested through it against the colliders on the layers both of its culling
-// mask and of its eventReceiverMask. The static side of the class is the dispatcher itself: once
+// mask and of its touchLayers. The static side of the class is the dispatcher itself: once
 // a frame, after input and before the Starts, it turns the engine's touches into notifications
 // (toolkit/touch_events.h) for the components of the touched node:
 //
@@ -39,17 +39,17 @@
 
 namespace keyhole::toolkit {
 
-class UIWidget;
+class Widget;
 
 // How the release of a touch is judged as a tap.
-enum class ClickNotification {
-  None,          // no tap for this touch any more
-  Always,        // a tap unless the touch dragged beyond dragThreshold
-  BasedOnDelta,  // a tap unless the touch moved farther than clickThreshold in total
+enum class TapRule {
+  None,            // no tap for this touch any more
+  Always,          // a tap unless the touch dragged beyond dragThreshold
+  WithinDistance,  // a tap unless the touch moved farther than clickThreshold in total
 };
 
 // The dispatcher's record of one touch, from touch down to touch up.
-struct MouseOrTouch {
+struct TouchState {
   int touchId = -1;
   glm::vec2 position{0.0f};           // screen pixels, origin bottom left
   glm::vec2 pressPosition{0.0f};      // where the touch went down
@@ -59,30 +59,30 @@ struct MouseOrTouch {
   engine::Ref<engine::Node> current;  // node under the touch now
   engine::Ref<engine::Camera> pressedCamera;
   bool dragStarted = false;
-  ClickNotification clickNotification = ClickNotification::Always;
+  TapRule clickNotification = TapRule::Always;
 };
 
 // One hit-test result.
-struct UIHit {
+struct TouchHit {
   engine::Node* node = nullptr;
   engine::Camera* camera = nullptr;
   engine::RaycastHit hit;  // world point, distance, collider
 };
 
-class UICamera final : public engine::Component {
+class EventCamera final : public engine::Component {
  public:
   // Layers whose colliders this camera's touches can reach (together with its culling mask).
-  uint32_t eventReceiverMask = engine::kAllLayers;
+  uint32_t touchLayers = engine::kAllLayers;
 
   // The engine camera on the same node (nullptr when there is none).
-  engine::Camera* cachedCamera() const;
+  engine::Camera* sceneCamera() const;
   // The mask of this camera's usual ray cast: culling mask and event mask together.
   uint32_t usualMask() const;
 
   void OnEnable() override;
   void OnDisable() override;
-  KEYHOLE_REFLECTED(UICamera);
-  const char* TypeName() const override { return "UICamera"; }
+  KEYHOLE_REFLECTED(EventCamera);
+  const char* TypeName() const override { return "EventCamera"; }
 
   // --- Dispatcher state (process-wide) -------------------------------------------------------
 
@@ -97,8 +97,8 @@ class UICamera final : public engine::Component {
   static inline float clickThreshold = 20.0f;
 
   // The touch being dispatched: valid while a notification runs (and until the next one).
-  static inline int currentTouchID = -1;
-  static inline MouseOrTouch* currentTouch = nullptr;
+  static inline int currentTouchId = -1;
+  static inline TouchState* currentTouch = nullptr;
   // The camera of the touch being dispatched (for drags and taps: the camera it went down through).
   static inline engine::Camera* currentCamera = nullptr;
   static inline glm::vec2 lastTouchPosition{0.0f};
@@ -111,40 +111,40 @@ class UICamera final : public engine::Component {
   static void JudgeClickByDistance();
 
   // Enabled event cameras in hit-test order (highest camera depth first).
-  static std::vector<UICamera*> EventCameras();
+  static std::vector<EventCamera*> EventCameras();
   // The event camera whose culling mask includes the layer (highest depth first); nullptr if none.
-  static UICamera* FindCameraForLayer(int layer);
+  static EventCamera* FindCameraForLayer(int layer);
   // The screen point of a node's widget centre (or collider centre, or position) through the
   // event camera that sees the node's layer; none when no camera does.
   static std::optional<glm::vec2> ScreenPointOf(const engine::Node& node);
 
   // The hit test described above, with the inverse-touch switch applied.
-  static std::optional<UIHit> Raycast(glm::vec2 screen);
+  static std::optional<TouchHit> Raycast(glm::vec2 screen);
   // One camera's cast against the given layers (no switch involved).
-  static std::optional<UIHit> RaycastCamera(const UICamera& camera, glm::vec2 screen,
-                                            uint32_t layerMask);
+  static std::optional<TouchHit> RaycastCamera(const EventCamera& camera, glm::vec2 screen,
+                                               uint32_t layerMask);
 
   // Turns this frame's input into notifications (the toolkit runs it every frame).
   static void ProcessInput();
   // The record of a touch that is down; nullptr otherwise.
-  static const MouseOrTouch* GetTouch(int touchId);
+  static const TouchState* GetTouch(int touchId);
   // Forgets every touch without notifying (engine start and end).
   static void ResetTouches();
 
  private:
-  static void Press(MouseOrTouch& touch);
-  static void Move(MouseOrTouch& touch, glm::vec2 position);
-  static void Release(MouseOrTouch& touch);
+  static void Press(TouchState& touch);
+  static void Move(TouchState& touch, glm::vec2 position);
+  static void Release(TouchState& touch);
   static void Scroll(float delta);
-  static void BeginNotification(MouseOrTouch* touch, engine::Camera* camera);
-  static void SortEventCameras(std::vector<UICamera*>& out);
+  static void BeginNotification(TouchState* touch, engine::Camera* camera);
+  static void SortEventCameras(std::vector<EventCamera*>& out);
 
-  static inline std::vector<UICamera*> cameras_;
-  static inline std::map<int, MouseOrTouch> touches_;
+  static inline std::vector<EventCamera*> cameras_;
+  static inline std::map<int, TouchState> touches_;
 };
 
-// Calls `notify` on every component of `node` that implements UIEventHandler, in component
+// Calls `notify` on every component of `node` that implements TouchHandler, in component
 // order. Exceptions from handlers are logged and do not stop the others.
-void NotifyHandlers(engine::Node* node, const std::function<void(UIEventHandler&)>& notify);
+void NotifyHandlers(engine::Node* node, const std::function<void(TouchHandler&)>& notify);
 
 }  // namespace keyhole::toolkit

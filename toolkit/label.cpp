@@ -45,7 +45,7 @@ std::vector<std::string> WrapText(const engine::Font& font, const std::string& t
 
 }  // namespace
 
-const UILabel::Layout& UILabel::Arrange() const {
+const Label::Layout& Label::Arrange() const {
   const std::string& font = fontName.empty() ? std::string(kDefaultFontName) : fontName;
   int wrap = overflowMethod == Overflow::ResizeFreely ? 0 : width();
   int size = std::max(1, fontSize);
@@ -66,37 +66,37 @@ const UILabel::Layout& UILabel::Arrange() const {
   return layout_;
 }
 
-std::vector<std::string> UILabel::lines() const {
+std::vector<std::string> Label::lines() const {
   return Arrange().lines;
 }
 
-glm::vec2 UILabel::printedSize() const {
+glm::vec2 Label::printedSize() const {
   const Layout& l = Arrange();
   float w = l.widths.empty() ? 0.0f : *std::max_element(l.widths.begin(), l.widths.end());
   return {w, l.lineHeight * static_cast<float>(l.lines.size())};
 }
 
-void UILabel::MakePixelPerfect() {
+void Label::SizeToContent() {
   glm::vec2 size = printedSize();
   SetDimensions(static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y)));
 }
 
-void UILabel::ProcessText() {
+void Label::ProcessText() {
   if (overflowMethod == Overflow::ResizeFreely) {
-    MakePixelPerfect();
+    SizeToContent();
   } else if (overflowMethod == Overflow::ResizeHeight) {
     SetHeight(static_cast<int>(std::ceil(printedSize().y)));
   }
 }
 
-void UILabel::OnDraw(const UIDrawContext& context) {
+void Label::OnDraw(const DrawContext& context) {
   if (text.empty()) return;
   ProcessText();
   const Layout& layout = Arrange();
 
   // Render at the on-screen pixel size so the glyphs stay sharp at any interface scale.
   float unitsPerPixel = context.camera.worldUnitsPerPixel();
-  float scaleY = std::abs(node().transform().lossyScale().y);
+  float scaleY = std::abs(node().transform().worldScale().y);
   float pixelsPerUnit = scaleY / std::max(1e-6f, unitsPerPixel);
   int pixelSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * pixelsPerUnit)));
   if (rendered_.text != text || rendered_.font != layout.font || rendered_.pixelSize != pixelSize ||
@@ -108,7 +108,7 @@ void UILabel::OnDraw(const UIDrawContext& context) {
     }
   }
 
-  UIRect rect = localRect();
+  WidgetRect rect = localRect();
   glm::vec2 p = PivotOffset(pivot);
   float blockHeight = layout.lineHeight * static_cast<float>(layout.lines.size());
   // The block sits at the top, middle or bottom of the rectangle, as the pivot says.
@@ -125,31 +125,31 @@ void UILabel::OnDraw(const UIDrawContext& context) {
     glm::vec2 size = glm::vec2(image.width(), image.height()) / pixelsPerUnit;
     float lineTop = top - layout.lineHeight * static_cast<float>(i);
     float left = rect.min.x + align * (rect.size().x - size.x);
-    UIRect lineRect{{left, lineTop - size.y}, {left + size.x, lineTop}};
+    WidgetRect lineRect{{left, lineTop - size.y}, {left + size.x, lineTop}};
     ScreenQuad q = ToScreen(context.camera, lineRect);
     context.canvas.DrawImage(image, {q.origin, q.axisU, q.axisV}, tint);
   }
 }
 
 [[maybe_unused]] static const auto kAlignmentEnum =
-    engine::content::EnumBuilder<UILabel::Alignment>("UILabel.Alignment")
-        .Value("Automatic", UILabel::Alignment::Automatic)
-        .Value("Left", UILabel::Alignment::Left)
-        .Value("Center", UILabel::Alignment::Center)
-        .Value("Right", UILabel::Alignment::Right);
+    engine::content::EnumBuilder<Label::Alignment>("Label.Alignment")
+        .Value("Automatic", Label::Alignment::Automatic)
+        .Value("Left", Label::Alignment::Left)
+        .Value("Center", Label::Alignment::Center)
+        .Value("Right", Label::Alignment::Right);
 
 [[maybe_unused]] static const auto kOverflowEnum =
-    engine::content::EnumBuilder<UILabel::Overflow>("UILabel.Overflow")
-        .Value("ClampContent", UILabel::Overflow::ClampContent)
-        .Value("ResizeFreely", UILabel::Overflow::ResizeFreely)
-        .Value("ResizeHeight", UILabel::Overflow::ResizeHeight);
+    engine::content::EnumBuilder<Label::Overflow>("Label.Overflow")
+        .Value("ClampContent", Label::Overflow::ClampContent)
+        .Value("ResizeFreely", Label::Overflow::ResizeFreely)
+        .Value("ResizeHeight", Label::Overflow::ResizeHeight);
 
-KEYHOLE_COMPONENT(UILabel)
-    .Base<UIWidget>()
-    .Field("text", &UILabel::text)
-    .Field("fontSize", &UILabel::fontSize)
-    .Field("fontName", &UILabel::fontName)
-    .Field("alignment", &UILabel::alignment)
-    .Field("overflowMethod", &UILabel::overflowMethod);
+KEYHOLE_COMPONENT(Label)
+    .Base<Widget>()
+    .Field("text", &Label::text)
+    .Field("fontSize", &Label::fontSize)
+    .Field("fontName", &Label::fontName)
+    .Field("alignment", &Label::alignment)
+    .Field("overflowMethod", &Label::overflowMethod);
 
 }  // namespace keyhole::toolkit

@@ -1,4 +1,4 @@
-// UILabel: a widget that prints text in a TrueType font (DejaVu Sans unless fontName names
+// Label: a widget that prints text in a TrueType font (DejaVu Sans unless fontName names
 // another font of the content), fontSize UI units high, tinted by its colour.
 //
 // Text wraps at the label's width (ClampContent, ResizeHeight) and at '\n'; ResizeFreely sizes
@@ -19,7 +19,7 @@
 
 namespace keyhole::toolkit {
 
-class UILabel : public UIWidget {
+class Label : public Widget {
  public:
   enum class Alignment { Automatic, Left, Center, Right };
   enum class Overflow { ClampContent, ResizeFreely, ResizeHeight };
@@ -36,12 +36,12 @@ class UILabel : public UIWidget {
   glm::vec2 printedSize() const;
 
   // Sizes the label to its text.
-  void MakePixelPerfect() override;
+  void SizeToContent() override;
   // Applies the overflow rule now (drawing does it every frame), so the size is current.
   void ProcessText();
-  void OnDraw(const UIDrawContext& context) override;
-  KEYHOLE_REFLECTED(UILabel);
-  const char* TypeName() const override { return "UILabel"; }
+  void OnDraw(const DrawContext& context) override;
+  KEYHOLE_REFLECTED(Label);
+  const char* TypeName() const override { return "Label"; }
 
  private:
   struct Layout {

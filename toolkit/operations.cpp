@@ -75,7 +75,7 @@ bool InvokeOperation(engine::Node& node, const std::string& name) {
   return false;
 }
 
-bool EventDelegate::Execute() const {
+bool Callback::Execute() const {
   engine::Node* node = target.get();
   if (!node || methodName.empty()) {
     engine::log::Warning("Event delegate '{}' has no target", methodName);
@@ -84,15 +84,15 @@ bool EventDelegate::Execute() const {
   return InvokeOperation(*node, methodName);
 }
 
-void EventDelegate::Execute(const std::vector<EventDelegate>& list) {
+void Callback::Execute(const std::vector<Callback>& list) {
   // The list may change while it runs (an operation that rebinds a button).
   auto snapshot = list;
-  for (const EventDelegate& d : snapshot)
+  for (const Callback& d : snapshot)
     d.Execute();
 }
 
-KEYHOLE_RECORD(EventDelegate)
-    .Field("target", &EventDelegate::target)
-    .Field("methodName", &EventDelegate::methodName);
+KEYHOLE_RECORD(Callback)
+    .Field("target", &Callback::target)
+    .Field("methodName", &Callback::methodName);
 
 }  // namespace keyhole::toolkit

@@ -6,7 +6,7 @@
 //   static const bool kOps = toolkit::RegisterOperation<StartMenuController>(
 //       "OnStartClick", &StartMenuController::OnStartClick);
 //
-// An EventDelegate names a target node and an operation; Execute runs the operation on the first
+// An Callback names a target node and an operation; Execute runs the operation on the first
 // component of that node whose type registered it under that name.
 #pragma once
 
@@ -47,15 +47,15 @@ engine::Component* FindOperationTarget(const engine::Node& node, const std::stri
 // Runs the operation on `node`; false (and a warning) when no component there has it.
 bool InvokeOperation(engine::Node& node, const std::string& name);
 
-struct EventDelegate {
+struct Callback {
   engine::Ref<engine::Node> target;
   std::string methodName;
 
   bool isValid() const { return target.get() && !methodName.empty(); }
   // Runs the operation; false (and a warning) when the target or the operation is missing.
   bool Execute() const;
-  static void Execute(const std::vector<EventDelegate>& list);
-  KEYHOLE_REFLECTED(EventDelegate);
+  static void Execute(const std::vector<Callback>& list);
+  KEYHOLE_REFLECTED(Callback);
 };
 
 }  // namespace keyhole::toolkit

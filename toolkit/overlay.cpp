@@ -51,8 +51,8 @@ void DrawOverlays(engine::Canvas& canvas) {
   ForEachLoadedScene([&](engine::Scene& scene) {
     scene.VisitNodes(false, [&](const engine::Node& node) {
       for (const auto& component : node.components()) {
-        auto* drawer = dynamic_cast<UIOverlayDrawer*>(component.get());
-        if (!drawer || !component->isActiveAndEnabled()) continue;
+        auto* drawer = dynamic_cast<OverlayDrawer*>(component.get());
+        if (!drawer || !component->activeAndEnabled()) continue;
         try {
           drawer->OnGUI(painter);
         } catch (const std::exception& error) {

@@ -1,8 +1,8 @@
-// The immediate-mode overlay: components that implement UIOverlayDrawer draw text and boxes
+// The immediate-mode overlay: components that implement OverlayDrawer draw text and boxes
 // straight onto the screen every frame, after (over) the widgets. Rectangles are in screen
 // pixels with the origin at the top left, as immediate-mode interfaces count them.
 //
-//   class BuildStamp : public engine::Component, public toolkit::UIOverlayDrawer {
+//   class BuildStamp : public engine::Component, public toolkit::OverlayDrawer {
 //     void OnGUI(toolkit::OverlayPainter& gui) override {
 //       gui.Label({20, float(engine::screenHeight() - 35), 200, 80}, "2026-12-22",
 //                 engine::Color::White(), 20);
@@ -36,9 +36,9 @@ class OverlayPainter {
   engine::Canvas& canvas_;
 };
 
-class UIOverlayDrawer {
+class OverlayDrawer {
  public:
-  virtual ~UIOverlayDrawer() = default;
+  virtual ~OverlayDrawer() = default;
   // Called once a frame while the component is enabled and its node active.
   virtual void OnGUI(OverlayPainter& gui) = 0;
 };

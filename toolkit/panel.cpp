@@ -6,10 +6,10 @@
 
 namespace keyhole::toolkit {
 
-std::vector<UIWidget*> UIPanel::widgets() const {
-  std::vector<UIWidget*> out;
+std::vector<Widget*> Panel::widgets() const {
+  std::vector<Widget*> out;
   node().VisitDepthFirst(true, [&](const engine::Node& n) {
-    for (UIWidget* w : n.GetComponents<UIWidget>()) {
+    for (Widget* w : n.GetComponents<Widget>()) {
       if (w->panel() == this) out.push_back(w);
     }
     return true;
@@ -17,23 +17,21 @@ std::vector<UIWidget*> UIPanel::widgets() const {
   return out;
 }
 
-void UIPanel::RebuildAllDrawCalls() {
+void Panel::RebuildAllDrawCalls() {
   // The renderer sorts its draw list every frame; counting the request is all that is left.
   ++rebuildCount_;
 }
 
-void UIPanel::UpdateAnchors() {
-  for (UIWidget* w : widgets())
+void Panel::UpdateAnchors() {
+  for (Widget* w : widgets())
     w->UpdateAnchors();
 }
 
-void UIPanel::Refresh() {
+void Panel::Refresh() {
   UpdateAnchors();
   RebuildAllDrawCalls();
 }
 
-KEYHOLE_COMPONENT(UIPanel)
-    .Field("sortingOrder", &UIPanel::sortingOrder)
-    .Field("alpha", &UIPanel::alpha);
+KEYHOLE_COMPONENT(Panel).Field("sortingOrder", &Panel::sortingOrder).Field("alpha", &Panel::alpha);
 
 }  // namespace keyhole::toolkit

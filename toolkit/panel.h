@@ -1,4 +1,4 @@
-// UIPanel: draws the widgets beneath it (up to the next nested panel) in one layer of the
+// Panel: draws the widgets beneath it (up to the next nested panel) in one layer of the
 // drawing order.
 //
 // Panels are drawn by ascending sortingOrder; within a panel order, widgets by ascending depth,
@@ -14,16 +14,16 @@
 
 namespace keyhole::toolkit {
 
-class UIWidget;
+class Widget;
 
-class UIPanel final : public engine::Component {
+class Panel final : public engine::Component {
  public:
   int sortingOrder = 0;
   // Multiplies the alpha of every widget of the panel.
   float alpha = 1.0f;
 
   // The widgets this panel draws: those whose nearest panel it is, in hierarchy order.
-  std::vector<UIWidget*> widgets() const;
+  std::vector<Widget*> widgets() const;
 
   // Rebuilds the panel's draw list now.
   void RebuildAllDrawCalls();
@@ -33,8 +33,8 @@ class UIPanel final : public engine::Component {
   // Anchors, then the draw list, now (after a layout change, before the next frame draws).
   void Refresh();
 
-  KEYHOLE_REFLECTED(UIPanel);
-  const char* TypeName() const override { return "UIPanel"; }
+  KEYHOLE_REFLECTED(Panel);
+  const char* TypeName() const override { return "Panel"; }
 
  private:
   int rebuildCount_ = 0;

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct DrawItem {
-  UIWidget* widget;
-  const UIPanel* panel;
+  Widget* widget;
+  const Panel* panel;
   int sortingOrder;
   int depth;
   size_t sequence;
@@ -34,16 +34,16 @@ struct DrawItem {
 
 // Depth-first over active nodes, remembering the nearest enabled panel; the widgets of a
 // disabled panel are left out.
-void Gather(const engine::Node& node, const UIPanel* panel, bool panelOn,
+void Gather(const engine::Node& node, const Panel* panel, bool panelOn,
             std::vector<DrawItem>& out) {
   if (!node.activeInHierarchy()) return;
-  if (auto* own = node.GetComponent<UIPanel>()) {
+  if (auto* own = node.GetComponent<Panel>()) {
     panel = own;
     panelOn = own->enabled();
   }
   if (panelOn) {
     for (const auto& component : node.components()) {
-      auto* w = dynamic_cast<UIWidget*>(component.get());
+      auto* w = dynamic_cast<Widget*>(component.get());
       if (w && w->enabled()) {
         out.push_back({w, panel, panel ? panel->sortingOrder : 0, w->depth, out.size()});
       }
@@ -70,21 +70,21 @@ void SortForDrawing(std::vector<DrawItem>& items) {
   });
 }
 
-bool SeenBy(const engine::Camera& camera, const UIWidget& widget) {
+bool SeenBy(const engine::Camera& camera, const Widget& widget) {
   return (camera.cullingMask & (1u << widget.node().layer())) != 0;
 }
 
-float PanelAlpha(const UIPanel* panel) {
+float PanelAlpha(const Panel* panel) {
   return panel ? panel->alpha : 1.0f;
 }
 
 }  // namespace
 
-std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera) {
+std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   std::vector<DrawItem> items;
   GatherAll(items);
   SortForDrawing(items);
-  std::vector<UIWidget*> out;
+  std::vector<Widget*> out;
   for (const DrawItem& item : items) {
     if (SeenBy(camera, *item.widget) && item.widget->color.a * PanelAlpha(item.panel) > 0.001f) {
       out.push_back(item.widget);
@@ -113,10 +113,10 @@ void DrawWidgets(engine::Canvas& canvas) {
     cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
   for (engine::Camera* camera : cameras) {
     for (const DrawItem& item : items) {
-      UIWidget* widget = item.widget;
+      Widget* widget = item.widget;
       float alpha = PanelAlpha(item.panel);
       if (!SeenBy(*camera, *widget) || widget->color.a * alpha <= 0.001f) continue;
-      widget->OnDraw(UIDrawContext{canvas, *camera, alpha});
+      widget->OnDraw(DrawContext{canvas, *camera, alpha});
     }
   }
 }
@@ -141,27 +141,27 @@ constexpr int kToolkitHookOrder = 100;
 constexpr int kInverseTouchLayer = 9;
 
 void InstallToolkit(engine::Engine& engine) {
-  UICamera::ResetTouches();
-  UICamera::IsInverseTouchActive = false;
+  EventCamera::ResetTouches();
+  EventCamera::IsInverseTouchActive = false;
   engine::Layers& layers = engine.physics().layers();
-  if (layers.NameToLayer(UICamera::InverseTouchLayerName) < 0 &&
+  if (layers.NameToLayer(EventCamera::InverseTouchLayerName) < 0 &&
       layers.LayerToName(kInverseTouchLayer).empty()) {
-    layers.SetName(kInverseTouchLayer, UICamera::InverseTouchLayerName);
+    layers.SetName(kInverseTouchLayer, EventCamera::InverseTouchLayerName);
   }
   AddGeneratedSprites(engine);
   engine.AddInputHook(kToolkitHookOrder, [] {
-    UIRoot::UpdateAll();
-    UICamera::ProcessInput();
+    Root::UpdateAll();
+    EventCamera::ProcessInput();
   });
   engine.AddRenderHook(kToolkitHookOrder, [](engine::Canvas& canvas) {
-    UIRoot::UpdateAll();
+    Root::UpdateAll();
     DrawWidgets(canvas);
     DrawOverlays(canvas);
   });
 }
 
 void UninstallToolkit(engine::Engine&) {
-  UICamera::ResetTouches();
+  EventCamera::ResetTouches();
   ClearOverlayCache();
   ClearFontCache();
 }

@@ -7,7 +7,7 @@
 // immediate-mode overlays (toolkit/overlay.h) are drawn last, over everything.
 //
 // Installed with the toolkit plugin: before the Starts of each frame the UI roots size their
-// cameras and the touch dispatcher (UICamera) runs.
+// cameras and the touch dispatcher (EventCamera) runs.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +17,7 @@
 
 namespace keyhole::toolkit {
 
-class UIWidget;
+class Widget;
 
 // Calls `visit` with each loaded scene (the persistent one first), without building a list.
 template <class F>
@@ -28,7 +28,7 @@ void ForEachLoadedScene(F&& visit) {
 }
 
 // Visible widgets that `camera` draws, in drawing order.
-std::vector<UIWidget*> CollectDrawList(const engine::Camera& camera);
+std::vector<Widget*> CollectDrawList(const engine::Camera& camera);
 // Places anchored widgets, then draws every camera's widgets into the canvas.
 void DrawWidgets(engine::Canvas& canvas);
 

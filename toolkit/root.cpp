@@ -8,7 +8,7 @@
 
 namespace keyhole::toolkit {
 
-int UIRoot::activeHeight() const {
+int Root::activeHeight() const {
   if (scalingStyle == Scaling::PixelPerfect) {
     int low = std::min(minimumHeight, maximumHeight);
     return std::clamp(engine::screenHeight(), std::max(1, low), std::max(1, maximumHeight));
@@ -16,25 +16,25 @@ int UIRoot::activeHeight() const {
   return std::max(1, manualHeight);
 }
 
-float UIRoot::activeWidth() const {
+float Root::activeWidth() const {
   int h = std::max(1, engine::screenHeight());
   return static_cast<float>(activeHeight()) * static_cast<float>(engine::screenWidth()) /
          static_cast<float>(h);
 }
 
-float UIRoot::pixelSizeAdjustment() const {
+float Root::pixelSizeAdjustment() const {
   return static_cast<float>(activeHeight()) /
          static_cast<float>(std::max(1, engine::screenHeight()));
 }
 
-engine::Camera* UIRoot::camera() const {
+engine::Camera* Root::camera() const {
   for (const auto& child : node().children()) {
     if (auto* camera = child->GetComponentInChildren<engine::Camera>(true)) return camera;
   }
   return nullptr;
 }
 
-void UIRoot::UpdateScale() {
+void Root::UpdateScale() {
   float size = static_cast<float>(activeHeight()) * 0.5f;
   // Walked in place: this runs every frame and should not allocate.
   node().VisitDepthFirst(true, [size](const engine::Node& n) {
@@ -46,30 +46,30 @@ void UIRoot::UpdateScale() {
   });
 }
 
-void UIRoot::OnEnable() {
+void Root::OnEnable() {
   roots_.push_back(this);
   UpdateScale();
 }
 
-void UIRoot::OnDisable() {
+void Root::OnDisable() {
   std::erase(roots_, this);
 }
 
-void UIRoot::UpdateAll() {
-  for (UIRoot* root : roots_)
+void Root::UpdateAll() {
+  for (Root* root : roots_)
     root->UpdateScale();
 }
 
 [[maybe_unused]] static const auto kScalingEnum =
-    engine::content::EnumBuilder<UIRoot::Scaling>("UIRoot.Scaling")
-        .Value("PixelPerfect", UIRoot::Scaling::PixelPerfect)
-        .Value("FixedSize", UIRoot::Scaling::FixedSize)
-        .Value("FixedSizeOnMobiles", UIRoot::Scaling::FixedSizeOnMobiles);
+    engine::content::EnumBuilder<Root::Scaling>("Root.Scaling")
+        .Value("PixelPerfect", Root::Scaling::PixelPerfect)
+        .Value("FixedSize", Root::Scaling::FixedSize)
+        .Value("FixedSizeOnMobiles", Root::Scaling::FixedSizeOnMobiles);
 
-KEYHOLE_COMPONENT(UIRoot)
-    .Field("scalingStyle", &UIRoot::scalingStyle)
-    .Field("manualHeight", &UIRoot::manualHeight)
-    .Field("minimumHeight", &UIRoot::minimumHeight)
-    .Field("maximumHeight", &UIRoot::maximumHeight);
+KEYHOLE_COMPONENT(Root)
+    .Field("scalingStyle", &Root::scalingStyle)
+    .Field("manualHeight", &Root::manualHeight)
+    .Field("minimumHeight", &Root::minimumHeight)
+    .Field("maximumHeight", &Root::maximumHeight);
 
 }  // namespace keyhole::toolkit

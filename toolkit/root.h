@@ -1,4 +1,4 @@
-// UIRoot: scales the interface so that its design height fills the screen.
+// Root: scales the interface so that its design height fills the screen.
 //
 // One world unit is one virtual UI pixel. The root sets the orthographic size of the cameras
 // beneath it so that activeHeight() units span the screen height:
@@ -20,7 +20,7 @@ class Camera;
 
 namespace keyhole::toolkit {
 
-class UIRoot final : public engine::Component {
+class Root final : public engine::Component {
  public:
   enum class Scaling { PixelPerfect, FixedSize, FixedSizeOnMobiles };
 
@@ -44,15 +44,15 @@ class UIRoot final : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override { UpdateScale(); }
-  KEYHOLE_REFLECTED(UIRoot);
-  const char* TypeName() const override { return "UIRoot"; }
+  KEYHOLE_REFLECTED(Root);
+  const char* TypeName() const override { return "Root"; }
 
   // Enabled roots, in the order they were enabled.
-  static const std::vector<UIRoot*>& list() { return roots_; }
+  static const std::vector<Root*>& list() { return roots_; }
   static void UpdateAll();
 
  private:
-  static inline std::vector<UIRoot*> roots_;
+  static inline std::vector<Root*> roots_;
 };
 
 }  // namespace keyhole::toolkit

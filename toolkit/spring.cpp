@@ -28,33 +28,33 @@ V Dampen(V& velocity, float strength, float deltaTime) {
 
 }  // namespace
 
-float SpringLerp(float strength, float deltaTime) {
+float ApproachFraction(float strength, float deltaTime) {
   return 1.0f - std::exp(-std::max(0.0f, strength) * ClampStep(deltaTime));
 }
 
-float SpringLerp(float from, float to, float strength, float deltaTime) {
-  return from + (to - from) * SpringLerp(strength, deltaTime);
+float ApproachFraction(float from, float to, float strength, float deltaTime) {
+  return from + (to - from) * ApproachFraction(strength, deltaTime);
 }
 
-glm::vec2 SpringLerp(glm::vec2 from, glm::vec2 to, float strength, float deltaTime) {
-  return from + (to - from) * SpringLerp(strength, deltaTime);
+glm::vec2 ApproachFraction(glm::vec2 from, glm::vec2 to, float strength, float deltaTime) {
+  return from + (to - from) * ApproachFraction(strength, deltaTime);
 }
 
-glm::vec3 SpringLerp(glm::vec3 from, glm::vec3 to, float strength, float deltaTime) {
-  return from + (to - from) * SpringLerp(strength, deltaTime);
+glm::vec3 ApproachFraction(glm::vec3 from, glm::vec3 to, float strength, float deltaTime) {
+  return from + (to - from) * ApproachFraction(strength, deltaTime);
 }
 
-glm::vec2 SpringDampen(glm::vec2& velocity, float strength, float deltaTime) {
+glm::vec2 DampVelocity(glm::vec2& velocity, float strength, float deltaTime) {
   return Dampen(velocity, strength, deltaTime);
 }
 
-glm::vec3 SpringDampen(glm::vec3& velocity, float strength, float deltaTime) {
+glm::vec3 DampVelocity(glm::vec3& velocity, float strength, float deltaTime) {
   return Dampen(velocity, strength, deltaTime);
 }
 
-SpringPosition* SpringPosition::Begin(engine::Node& node, glm::vec3 position, float strength) {
-  auto* spring = node.GetComponent<SpringPosition>();
-  if (!spring) spring = node.AddComponent<SpringPosition>();
+Spring* Spring::Begin(engine::Node& node, glm::vec3 position, float strength) {
+  auto* spring = node.GetComponent<Spring>();
+  if (!spring) spring = node.AddComponent<Spring>();
   spring->target = position;
   spring->strength = strength;
   spring->onFinished = nullptr;
@@ -62,12 +62,12 @@ SpringPosition* SpringPosition::Begin(engine::Node& node, glm::vec3 position, fl
   return spring;
 }
 
-void SpringPosition::Update() {
+void Spring::Update() {
   engine::Time& time = engine::time();
   float dt = ignoreTimeScale ? time.unscaledDeltaTime() : time.deltaTime();
   engine::Transform& t = transform();
   glm::vec3 now = worldSpace ? t.position() : t.localPosition();
-  glm::vec3 next = SpringLerp(now, target, strength, dt);
+  glm::vec3 next = ApproachFraction(now, target, strength, dt);
   bool arrived = glm::dot(next - target, next - target) < 0.01f;
   if (arrived) next = target;
   if (worldSpace)
@@ -80,10 +80,10 @@ void SpringPosition::Update() {
   }
 }
 
-KEYHOLE_COMPONENT(SpringPosition)
-    .Field("target", &SpringPosition::target)
-    .Field("strength", &SpringPosition::strength)
-    .Field("worldSpace", &SpringPosition::worldSpace)
-    .Field("ignoreTimeScale", &SpringPosition::ignoreTimeScale);
+KEYHOLE_COMPONENT(Spring)
+    .Field("target", &Spring::target)
+    .Field("strength", &Spring::strength)
+    .Field("worldSpace", &Spring::worldSpace)
+    .Field("ignoreTimeScale", &Spring::ignoreTimeScale);
 
 }  // namespace keyhole::toolkit

@@ -10,7 +10,7 @@
 
 namespace keyhole::toolkit {
 
-std::shared_ptr<const engine::Image> UISprite::image() const {
+std::shared_ptr<const engine::Image> Sprite::image() const {
   if (spriteName != loadedName_ || (!image_ && !warned_)) {
     loadedName_ = spriteName;
     image_ = spriteName.empty() ? nullptr : engine::resources().Sprite(spriteName);
@@ -23,7 +23,7 @@ std::shared_ptr<const engine::Image> UISprite::image() const {
   return image_;
 }
 
-void UISprite::MakePixelPerfect() {
+void Sprite::SizeToContent() {
   if (auto img = image()) SetDimensions(img->width(), img->height());
 }
 
@@ -52,8 +52,8 @@ std::array<float, 4> Split(float lo, float hi, float first, float last) {
 
 }  // namespace
 
-void UISprite::DrawSliced(const UIDrawContext& context,
-                          const std::shared_ptr<const engine::Image>& source) {
+void Sprite::DrawSliced(const DrawContext& context,
+                        const std::shared_ptr<const engine::Image>& source) {
   const engine::Image& img = *source;
   const int w = img.width(), h = img.height();
   glm::ivec4 border(std::clamp(borderLeft, 0, w), std::clamp(borderBottom, 0, h),
@@ -70,7 +70,7 @@ void UISprite::DrawSliced(const UIDrawContext& context,
         slices_.parts.push_back(Crop(img, xs[c], rows[r + 1], xs[c + 1], rows[r]));
     }
   }
-  UIRect rect = localRect();
+  WidgetRect rect = localRect();
   auto xs =
       Split(rect.min.x, rect.max.x, static_cast<float>(border.x), static_cast<float>(border.z));
   auto ys =
@@ -86,7 +86,7 @@ void UISprite::DrawSliced(const UIDrawContext& context,
   }
 }
 
-void UISprite::OnDraw(const UIDrawContext& context) {
+void Sprite::OnDraw(const DrawContext& context) {
   auto img = image();
   if (!img) return;
   if (type == Type::Sliced) {
@@ -98,18 +98,18 @@ void UISprite::OnDraw(const UIDrawContext& context) {
 }
 
 [[maybe_unused]] static const auto kSpriteTypeEnum =
-    engine::content::EnumBuilder<UISprite::Type>("UISprite.Type")
-        .Value("Simple", UISprite::Type::Simple)
-        .Value("Sliced", UISprite::Type::Sliced);
+    engine::content::EnumBuilder<Sprite::Type>("Sprite.Type")
+        .Value("Simple", Sprite::Type::Simple)
+        .Value("Sliced", Sprite::Type::Sliced);
 
-KEYHOLE_COMPONENT(UISprite)
-    .Base<UIWidget>()
-    .Field("spriteName", &UISprite::spriteName)
+KEYHOLE_COMPONENT(Sprite)
+    .Base<Widget>()
+    .Field("spriteName", &Sprite::spriteName)
     .Sprite()
-    .Field("type", &UISprite::type)
-    .Field("borderLeft", &UISprite::borderLeft)
-    .Field("borderBottom", &UISprite::borderBottom)
-    .Field("borderRight", &UISprite::borderRight)
-    .Field("borderTop", &UISprite::borderTop);
+    .Field("type", &Sprite::type)
+    .Field("borderLeft", &Sprite::borderLeft)
+    .Field("borderBottom", &Sprite::borderBottom)
+    .Field("borderRight", &Sprite::borderRight)
+    .Field("borderTop", &Sprite::borderTop);
 
 }  // namespace keyhole::toolkit

@@ -1,4 +1,4 @@
-// UISprite: a widget that draws a sprite of the content by name over its rectangle, tinted by
+// Sprite: a widget that draws a sprite of the content by name over its rectangle, tinted by
 // its colour. Sprites are the PNG files of the content's sprite folders (the demo art is
 // converted from SVG at build time).
 //
@@ -17,7 +17,7 @@
 
 namespace keyhole::toolkit {
 
-class UISprite : public UIWidget {
+class Sprite : public Widget {
  public:
   enum class Type { Simple, Sliced };
 
@@ -33,17 +33,17 @@ class UISprite : public UIWidget {
   bool isValid() const { return image() != nullptr; }
 
   // Sets the size to the image's size.
-  void MakePixelPerfect() override;
-  void OnDraw(const UIDrawContext& context) override;
-  KEYHOLE_REFLECTED(UISprite);
-  const char* TypeName() const override { return "UISprite"; }
+  void SizeToContent() override;
+  void OnDraw(const DrawContext& context) override;
+  KEYHOLE_REFLECTED(Sprite);
+  const char* TypeName() const override { return "Sprite"; }
 
  private:
   mutable std::string loadedName_;
   mutable std::shared_ptr<const engine::Image> image_;
   mutable bool warned_ = false;
 
-  void DrawSliced(const UIDrawContext& context, const std::shared_ptr<const engine::Image>& image);
+  void DrawSliced(const DrawContext& context, const std::shared_ptr<const engine::Image>& image);
   struct Slices {
     std::shared_ptr<const engine::Image> source;
     glm::ivec4 border{0};

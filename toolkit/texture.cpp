@@ -6,26 +6,26 @@
 
 namespace keyhole::toolkit {
 
-bool UITexture::LoadImageBytes(const void* data, size_t size) {
+bool Texture::LoadImageBytes(const void* data, size_t size) {
   auto decoded = engine::Image::Decode(data, size);
   if (!decoded) {
-    engine::log::Warning("UITexture on {}: the bytes are not an image", node().name());
+    engine::log::Warning("Texture on {}: the bytes are not an image", node().name());
     return false;
   }
   texture_ = std::make_shared<const engine::Image>(std::move(*decoded));
   return true;
 }
 
-void UITexture::MakePixelPerfect() {
+void Texture::SizeToContent() {
   if (texture_) SetDimensions(texture_->width(), texture_->height());
 }
 
-void UITexture::OnDraw(const UIDrawContext& context) {
+void Texture::OnDraw(const DrawContext& context) {
   if (!texture_) return;
   ScreenQuad q = ToScreen(context.camera, localRect());
   context.canvas.DrawImage(*texture_, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
 
-KEYHOLE_COMPONENT(UITexture).Base<UIWidget>();
+KEYHOLE_COMPONENT(Texture).Base<Widget>();
 
 }  // namespace keyhole::toolkit

@@ -1,4 +1,4 @@
-// UITexture: a widget that draws an image given at run time (decoded bytes, such as a
+// Texture: a widget that draws an image given at run time (decoded bytes, such as a
 // downloaded picture), stretched over its rectangle and tinted by its colour.
 #pragma once
 
@@ -14,7 +14,7 @@ class Image;
 
 namespace keyhole::toolkit {
 
-class UITexture : public UIWidget {
+class Texture : public Widget {
  public:
   const std::shared_ptr<const engine::Image>& mainTexture() const { return texture_; }
   void SetMainTexture(std::shared_ptr<const engine::Image> texture) {
@@ -24,10 +24,10 @@ class UITexture : public UIWidget {
   // not an image.
   bool LoadImageBytes(const void* data, size_t size);
 
-  void MakePixelPerfect() override;
-  void OnDraw(const UIDrawContext& context) override;
-  KEYHOLE_REFLECTED(UITexture);
-  const char* TypeName() const override { return "UITexture"; }
+  void SizeToContent() override;
+  void OnDraw(const DrawContext& context) override;
+  KEYHOLE_REFLECTED(Texture);
+  const char* TypeName() const override { return "Texture"; }
 
  private:
   std::shared_ptr<const engine::Image> texture_;

@@ -1,16 +1,16 @@
 // Touch notifications: the interface that components implement to hear about touches on their
 // node.
 //
-// The touch dispatcher (UICamera) hit-tests every touch and calls these on each component of the
-// touched node that implements UIEventHandler, in component order, whether or not the component
+// The touch dispatcher (EventCamera) hit-tests every touch and calls these on each component of the
+// touched node that implements TouchHandler, in component order, whether or not the component
 // is enabled (like messages sent to a node; handlers check their own state). While a handler
-// runs, UICamera::currentTouchID, currentTouch, currentCamera, lastTouchPosition and lastHit
+// runs, EventCamera::currentTouchId, currentTouch, currentCamera, lastTouchPosition and lastHit
 // describe the touch.
 //
-//   class Dial : public engine::Component, public toolkit::UIEventHandler {
+//   class Dial : public engine::Component, public toolkit::TouchHandler {
 //     void OnPress(bool pressed) override { ... }
 //     void OnDrag(glm::vec2 delta) override {
-//       toolkit::UICamera::JudgeClickByDistance();  // a long turn is not a tap
+//       toolkit::EventCamera::JudgeClickByDistance();  // a long turn is not a tap
 //       ...
 //     }
 //   };
@@ -20,9 +20,9 @@
 
 namespace keyhole::toolkit {
 
-class UIEventHandler {
+class TouchHandler {
  public:
-  virtual ~UIEventHandler() = default;
+  virtual ~TouchHandler() = default;
 
   // A touch went down on the node (true), or the touch that went down on it ended (false).
   virtual void OnPress(bool /*pressed*/) {}

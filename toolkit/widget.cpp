@@ -45,15 +45,15 @@ int RoundSide(float value) {
 
 }  // namespace
 
-void UIWidget::SetWidth(int width) {
+void Widget::SetWidth(int width) {
   SetDimensions(width, height_);
 }
 
-void UIWidget::SetHeight(int height) {
+void Widget::SetHeight(int height) {
   SetDimensions(width_, height);
 }
 
-void UIWidget::SetDimensions(int width, int height) {
+void Widget::SetDimensions(int width, int height) {
   float ratio = aspectRatio > 0.0f ? aspectRatio : 1.0f;
   switch (keepAspectRatio) {
     case AspectRatioSource::Free:
@@ -71,40 +71,40 @@ void UIWidget::SetDimensions(int width, int height) {
   }
 }
 
-bool UIWidget::isVisible() const {
+bool Widget::isVisible() const {
   if (!enabled() || !node().activeInHierarchy()) return false;
-  UIPanel* owner = panel();
+  Panel* owner = panel();
   float panelAlpha = owner ? owner->alpha : 1.0f;
   return color.a * panelAlpha > 0.001f;
 }
 
-UIRect UIWidget::localRect() const {
+WidgetRect Widget::localRect() const {
   glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
   glm::vec2 min = -PivotOffset(pivot) * size;
   return {min, min + size};
 }
 
-std::array<glm::vec3, 4> UIWidget::worldCorners() const {
-  UIRect r = localRect();
+std::array<glm::vec3, 4> Widget::worldCorners() const {
+  WidgetRect r = localRect();
   const engine::Transform& t = node().transform();
   return {t.TransformPoint({r.min.x, r.min.y, 0.0f}), t.TransformPoint({r.min.x, r.max.y, 0.0f}),
           t.TransformPoint({r.max.x, r.max.y, 0.0f}), t.TransformPoint({r.max.x, r.min.y, 0.0f})};
 }
 
-UIPanel* UIWidget::panel() const {
-  return node().GetComponentInParent<UIPanel>(true);
+Panel* Widget::panel() const {
+  return node().GetComponentInParent<Panel>(true);
 }
 
-int UIWidget::sortingOrder() const {
-  UIPanel* owner = panel();
+int Widget::sortingOrder() const {
+  Panel* owner = panel();
   return owner ? owner->sortingOrder : 0;
 }
 
-bool UIWidget::isAnchored() const {
+bool Widget::isAnchored() const {
   return leftAnchor.isSet() || rightAnchor.isSet() || bottomAnchor.isSet() || topAnchor.isSet();
 }
 
-void UIWidget::SetAnchor(engine::Node* target, int left, int bottom, int right, int top) {
+void Widget::SetAnchor(engine::Node* target, int left, int bottom, int right, int top) {
   leftAnchor.Set(target, 0.0f, left);
   rightAnchor.Set(target, 1.0f, right);
   bottomAnchor.Set(target, 0.0f, bottom);
@@ -113,10 +113,10 @@ void UIWidget::SetAnchor(engine::Node* target, int left, int bottom, int right, 
 }
 
 std::array<glm::vec3, 4> AnchorTargetCorners(const engine::Node& target) {
-  if (auto* widget = target.GetComponent<UIWidget>()) return widget->worldCorners();
+  if (auto* widget = target.GetComponent<Widget>()) return widget->worldCorners();
   const engine::Camera* camera = target.GetComponent<engine::Camera>();
   glm::vec3 at = target.transform().position();
-  if (auto* root = target.GetComponent<UIRoot>()) {
+  if (auto* root = target.GetComponent<Root>()) {
     camera = root->camera();
     if (!camera) {
       glm::vec2 half(root->activeWidth() * 0.5f, root->activeHeight() * 0.5f);
@@ -137,7 +137,7 @@ std::array<glm::vec3, 4> AnchorTargetCorners(const engine::Node& target) {
   return {at, at, at, at};
 }
 
-void UIWidget::UpdateAnchors() {
+void Widget::UpdateAnchors() {
   if (!isAnchored()) return;
   engine::Node* parent = node().parent();
   auto toParent = [&](glm::vec3 world) {
@@ -156,7 +156,7 @@ void UIWidget::UpdateAnchors() {
   engine::Transform& t = transform();
   glm::vec3 position = t.localPosition();
   glm::vec3 scale = t.localScale();
-  UIRect r = localRect();
+  WidgetRect r = localRect();
   float left = position.x + r.min.x * scale.x;
   float right = position.x + r.max.x * scale.x;
   float bottom = position.y + r.min.y * scale.y;
@@ -185,12 +185,7 @@ void UIWidget::UpdateAnchors() {
   t.SetLocalPosition({left + p.x * (right - left), bottom + p.y * (top - bottom), position.z});
 }
 
-void UIWidget::ResetAndUpdateAnchors() {
-  // Targets are looked up afresh on every update, so there is nothing cached to forget.
-  UpdateAnchors();
-}
-
-UIWidget::ScreenQuad UIWidget::ToScreen(const engine::Camera& camera, const UIRect& local) const {
+Widget::ScreenQuad Widget::ToScreen(const engine::Camera& camera, const WidgetRect& local) const {
   const engine::Transform& t = node().transform();
   auto screen = [&](float x, float y) {
     return glm::vec2(camera.WorldToScreenPoint(t.TransformPoint({x, y, 0.0f})));
@@ -200,7 +195,7 @@ UIWidget::ScreenQuad UIWidget::ToScreen(const engine::Camera& camera, const UIRe
           screen(local.min.x, local.max.y) - bottomLeft};
 }
 
-engine::Color UIWidget::FinalColor(const UIDrawContext& context) const {
+engine::Color Widget::FinalColor(const DrawContext& context) const {
   engine::Color c = color;
   c.a *= context.panelAlpha;
   return c;
@@ -228,22 +223,22 @@ KEYHOLE_RECORD(AnchorPoint)
     .Field("absolute", &AnchorPoint::absolute);
 
 // The aspect rule comes before the sizes, so sizes read from content obey it.
-KEYHOLE_COMPONENT(UIWidget)
+KEYHOLE_COMPONENT(Widget)
     .Abstract()
-    .Field("color", &UIWidget::color)
-    .Field("pivot", &UIWidget::pivot)
-    .Field("depth", &UIWidget::depth)
-    .Field("keepAspectRatio", &UIWidget::keepAspectRatio)
-    .Field("aspectRatio", &UIWidget::aspectRatio)
+    .Field("color", &Widget::color)
+    .Field("pivot", &Widget::pivot)
+    .Field("depth", &Widget::depth)
+    .Field("keepAspectRatio", &Widget::keepAspectRatio)
+    .Field("aspectRatio", &Widget::aspectRatio)
     .Property<int>(
-        "width", [](const UIWidget& w) { return w.width(); },
-        [](UIWidget& w, const int& v) { w.SetWidth(v); })
+        "width", [](const Widget& w) { return w.width(); },
+        [](Widget& w, const int& v) { w.SetWidth(v); })
     .Property<int>(
-        "height", [](const UIWidget& w) { return w.height(); },
-        [](UIWidget& w, const int& v) { w.SetHeight(v); })
-    .Field("leftAnchor", &UIWidget::leftAnchor)
-    .Field("rightAnchor", &UIWidget::rightAnchor)
-    .Field("bottomAnchor", &UIWidget::bottomAnchor)
-    .Field("topAnchor", &UIWidget::topAnchor);
+        "height", [](const Widget& w) { return w.height(); },
+        [](Widget& w, const int& v) { w.SetHeight(v); })
+    .Field("leftAnchor", &Widget::leftAnchor)
+    .Field("rightAnchor", &Widget::rightAnchor)
+    .Field("bottomAnchor", &Widget::bottomAnchor)
+    .Field("topAnchor", &Widget::topAnchor);
 
 }  // namespace keyhole::toolkit

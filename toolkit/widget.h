@@ -1,14 +1,14 @@
-// UIWidget: the base of everything the toolkit draws (sprites, labels, textures).
+// Widget: the base of everything the toolkit draws (sprites, labels, textures).
 //
 // A widget is a rectangle of width x height UI units on its node, placed around the node's origin
 // by its pivot, drawn in colour (with alpha) and ordered by depth within its panel (the nearest
-// UIPanel among the node and its ancestors). The component's enabled flag is the widget's
+// Panel among the node and its ancestors). The component's enabled flag is the widget's
 // visibility: a disabled widget is not drawn and the touch hit test passes over its collider.
 //
 // Anchors: each side (left, right, bottom, top) may follow a target node: the side sits at
 // `relative` of the way across the target's rectangle (0 = its left or bottom edge, 1 = its
 // right or top edge) plus `absolute` UI units. A target's rectangle is its widget's, the visible
-// screen for a UIRoot or camera, else its position. Anchored widgets follow their targets every
+// screen for a Root or camera, else its position. Anchored widgets follow their targets every
 // frame before drawing; UpdateAnchors applies them at once.
 #pragma once
 
@@ -28,7 +28,7 @@ class Camera;
 
 namespace keyhole::toolkit {
 
-class UIPanel;
+class Panel;
 
 enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
@@ -53,7 +53,7 @@ struct AnchorPoint {
 };
 
 // A rectangle in some 2D space.
-struct UIRect {
+struct WidgetRect {
   glm::vec2 min{0.0f};
   glm::vec2 max{0.0f};
   glm::vec2 size() const { return max - min; }
@@ -61,13 +61,13 @@ struct UIRect {
 };
 
 // What a widget draws into: the canvas and the camera that maps world to screen.
-struct UIDrawContext {
+struct DrawContext {
   engine::Canvas& canvas;
   const engine::Camera& camera;
   float panelAlpha = 1.0f;
 };
 
-class UIWidget : public engine::Component {
+class Widget : public engine::Component {
  public:
   engine::Color color = engine::Color::White();
   Pivot pivot = Pivot::Center;
@@ -95,12 +95,12 @@ class UIWidget : public engine::Component {
   bool isVisible() const;
 
   // The rectangle in the node's local space.
-  UIRect localRect() const;
+  WidgetRect localRect() const;
   // Corners in world space: bottom left, top left, top right, bottom right.
   std::array<glm::vec3, 4> worldCorners() const;
 
-  // The panel that draws this widget (nearest UIPanel on the node or an ancestor), or nullptr.
-  UIPanel* panel() const;
+  // The panel that draws this widget (nearest Panel on the node or an ancestor), or nullptr.
+  Panel* panel() const;
   // The panel's sorting order (0 without a panel): the first key of the drawing order.
   int sortingOrder() const;
 
@@ -109,25 +109,23 @@ class UIWidget : public engine::Component {
   void SetAnchor(engine::Node* target, int left = 0, int bottom = 0, int right = 0, int top = 0);
   // Places the widget by its anchors now.
   void UpdateAnchors();
-  // Forgets what it knew of its targets (they may have changed), then places the widget.
-  void ResetAndUpdateAnchors();
 
   // Sets the size to the natural size of the content (sprite image, printed text).
-  virtual void MakePixelPerfect() {}
+  virtual void SizeToContent() {}
   // Draws the widget (called by the toolkit renderer for visible widgets, in drawing order).
-  virtual void OnDraw(const UIDrawContext& /*context*/) {}
+  virtual void OnDraw(const DrawContext& /*context*/) {}
 
-  KEYHOLE_REFLECTED(UIWidget);
-  const char* TypeName() const override { return "UIWidget"; }
+  KEYHOLE_REFLECTED(Widget);
+  const char* TypeName() const override { return "Widget"; }
 
  protected:
   // The screen quad of a rectangle in this node's local space.
   struct ScreenQuad {
     glm::vec2 origin, axisU, axisV;
   };
-  ScreenQuad ToScreen(const engine::Camera& camera, const UIRect& local) const;
+  ScreenQuad ToScreen(const engine::Camera& camera, const WidgetRect& local) const;
   // Final colour: widget colour with the panel's alpha.
-  engine::Color FinalColor(const UIDrawContext& context) const;
+  engine::Color FinalColor(const DrawContext& context) const;
 
  private:
   int width_ = 100;

@@ -27,21 +27,21 @@ KEYHOLE_COMPONENT(Camera)
     .Field("depth", &Camera::depth)
     .Field("cullingMask", &Camera::cullingMask);
 
-KEYHOLE_COMPONENT(AudioSource)
+KEYHOLE_COMPONENT(AudioPlayer)
     .Property<std::string>(
-        "clip", [](const AudioSource& s) { return s.clip ? s.clip->name() : std::string(); },
-        [](AudioSource& s, const std::string& name) {
+        "clip", [](const AudioPlayer& s) { return s.clip ? s.clip->name() : std::string(); },
+        [](AudioPlayer& s, const std::string& name) {
           Engine* engine = Engine::TryGet();
           s.clip = engine && !name.empty() ? engine->resources().Sound(name) : nullptr;
         })
     .Sound()
-    .Field("loop", &AudioSource::loop)
-    .Field("playOnAwake", &AudioSource::playOnAwake)
+    .Field("loop", &AudioPlayer::loop)
+    .Field("autoPlay", &AudioPlayer::autoPlay)
     .Property<float>(
-        "volume", [](const AudioSource& s) { return s.volume(); },
-        [](AudioSource& s, const float& v) { s.SetVolume(v); })
+        "volume", [](const AudioPlayer& s) { return s.volume(); },
+        [](AudioPlayer& s, const float& v) { s.SetVolume(v); })
     .Property<bool>(
-        "mute", [](const AudioSource& s) { return s.mute(); },
-        [](AudioSource& s, const bool& m) { s.SetMute(m); });
+        "mute", [](const AudioPlayer& s) { return s.mute(); },
+        [](AudioPlayer& s, const bool& m) { s.SetMute(m); });
 
 }  // namespace keyhole::engine

@@ -38,7 +38,7 @@ AudioManager::AudioManager() {
   LoadClips();
   engine::Scene& scene = *engine::scenes().activeScene();
   engine::Node* pool = scene.CreateNode("SoundObjectsPool");
-  pool->DontDestroyOnLoad();
+  pool->KeepAcrossLoads();
   _soundObjectsPoolGO = pool;
 
   _backgroundSound = pool->CreateChild("BackgroundSound")->AddComponent<SoundHandler>();

@@ -38,7 +38,7 @@ void MuteLabelController::OnDestroy() {
 }
 
 void MuteLabelController::Refresh() {
-  auto* label = node().GetComponent<toolkit::UILabel>();
+  auto* label = node().GetComponent<toolkit::Label>();
   GameManager* game = GameManager::Instance();
   if (!label || !game) return;
   class AudioManager& audio = game->AudioManager();

@@ -4,7 +4,7 @@
 // after the menu flipped the music or the sound-effects switch. The main menu's
 // OptionsMenuController and the in-level GameplayOptionsMenuController derive from it.
 //
-// Each caption sits on the node of a UILabel, follows the menu named by optMenuController, and
+// Each caption sits on the node of a Label, follows the menu named by optMenuController, and
 // shows the localised "music_on"/"music_off" or "sound_fx_on"/"sound_fx_off" for the audio
 // manager's current switch: once on its first frame, then after every change event.
 #pragma once

@@ -9,18 +9,18 @@ namespace keyhole {
 KEYHOLE_COMPONENT(SoundHandler);
 
 void SoundHandler::Awake() {
-  engine::AudioSource* source = node().GetComponent<engine::AudioSource>();
-  audio = source ? source : node().AddComponent<engine::AudioSource>();
+  engine::AudioPlayer* source = node().GetComponent<engine::AudioPlayer>();
+  audio = source ? source : node().AddComponent<engine::AudioPlayer>();
   _name = node().name();
 }
 
 bool SoundHandler::IsLooping() const {
-  engine::AudioSource* source = audio.get();
+  engine::AudioPlayer* source = audio.get();
   return source && source->loop;
 }
 
 void SoundHandler::SetParameters(const AudioParameters& parameters) {
-  engine::AudioSource* source = audio.get();
+  engine::AudioPlayer* source = audio.get();
   if (!source) return;
   source->clip = parameters.clip;
   clipLength = parameters.clip ? static_cast<float>(parameters.clip->length()) : 0.0f;
@@ -29,7 +29,7 @@ void SoundHandler::SetParameters(const AudioParameters& parameters) {
 }
 
 void SoundHandler::Play() {
-  engine::AudioSource* source = audio.get();
+  engine::AudioPlayer* source = audio.get();
   if (!source || IsDestroyRequested()) return;
   isAudioPlaying = true;
   source->Play();
@@ -37,7 +37,7 @@ void SoundHandler::Play() {
 }
 
 void SoundHandler::Pause() {
-  engine::AudioSource* source = audio.get();
+  engine::AudioPlayer* source = audio.get();
   if (!source || IsDestroyRequested()) return;
   isAudioPlaying = false;
   source->Stop();
@@ -45,7 +45,7 @@ void SoundHandler::Pause() {
 }
 
 void SoundHandler::Stop() {
-  engine::AudioSource* source = audio.get();
+  engine::AudioPlayer* source = audio.get();
   if (!source || IsDestroyRequested()) return;
   source->Stop();
   Complete();

@@ -1,4 +1,4 @@
-// SoundHandler: one clip player on its own node, built on the engine's AudioSource.
+// SoundHandler: one clip player on its own node, built on the engine's AudioPlayer.
 //
 // A handler counts the time a non-looping clip has played, frame by frame, and completes when it
 // reaches the clip's length (or when stopped): it then raises PlayCompleted, which is how the
@@ -42,7 +42,7 @@ class SoundHandler final : public engine::Component {
   bool IsPlaying() const { return isAudioPlaying; }
   bool IsLooping() const;
   float ClipLength() const { return clipLength; }
-  engine::AudioSource* Audio() const { return audio.get(); }
+  engine::AudioPlayer* Audio() const { return audio.get(); }
 
   // Raised with the handler when its clip has played out or it was stopped.
   engine::Event<SoundHandler*> PlayCompleted;
@@ -52,7 +52,7 @@ class SoundHandler final : public engine::Component {
  private:
   void Complete();
 
-  engine::Ref<engine::AudioSource> audio;
+  engine::Ref<engine::AudioPlayer> audio;
   float clipLength = 0.0f;
   float timeCounter = 0.0f;
   bool isAudioPlaying = false;

@@ -11,7 +11,7 @@
 
 namespace keyhole {
 
-class BuildDateComponent final : public engine::Component, public toolkit::UIOverlayDrawer {
+class BuildDateComponent final : public engine::Component, public toolkit::OverlayDrawer {
  public:
   KEYHOLE_REFLECTED(BuildDateComponent);
   static constexpr int kFontSize = 20;

@@ -23,7 +23,7 @@ GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
 void GameManager::Init() {
-  node().DontDestroyOnLoad();
+  node().KeepAcrossLoads();
   ChooseLanguage();
   _audioManager = std::make_unique<class AudioManager>();
   levelHelper_ = std::make_unique<class LevelHelper>();

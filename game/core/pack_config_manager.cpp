@@ -27,7 +27,7 @@ void PackConfigManager::Init() {
   }
   actualPack = -1;
   actualLevel = -1;
-  node().DontDestroyOnLoad();
+  node().KeepAcrossLoads();
 }
 
 const std::vector<std::shared_ptr<GamePack>>& PackConfigManager::Packs() const {

@@ -53,7 +53,7 @@ void ReachabilityManager::Init() {
   sendTime = engine::time().time() - sendingInterval - 1.0;
   isSending = false;
   if (!probe_) probe_ = Factory() ? Factory()() : DefaultProbe();
-  node().DontDestroyOnLoad();
+  node().KeepAcrossLoads();
 }
 
 void ReachabilityManager::Poll() {

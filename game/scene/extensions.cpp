@@ -44,7 +44,7 @@ std::vector<IResettable*> CommonExtentions::GetIResettableComponentsInChildren(
   c.node().VisitDepthFirst(false, [&](const engine::Node& n) {
     for (const auto& component : n.components()) {
       auto* resettable = dynamic_cast<IResettable*>(component.get());
-      if (resettable && component->isActiveAndEnabled()) out.push_back(resettable);
+      if (resettable && component->activeAndEnabled()) out.push_back(resettable);
     }
     return true;
   });

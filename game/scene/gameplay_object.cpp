@@ -323,7 +323,7 @@ void GameplayObject::WatchAnimation(bool watch) {
 // Ends with its owner, so `self` is alive whenever it resumes.
 engine::Routine GameplayObject::AnimationWatch(GameplayObject* self) {
   for (;;) {
-    if (self->isActiveAndEnabled()) self->ReportAnimation();
+    if (self->activeAndEnabled()) self->ReportAnimation();
     co_await engine::NextFrame{};
   }
 }

@@ -35,9 +35,9 @@ engine::BoxCollider* InteractiveObject::ColliderComponent() {
   return _colliderComponent.get();
 }
 
-toolkit::UIWidget* InteractiveObject::WidgetComponent() {
-  if (toolkit::UIWidget* cached = _widgetComponent.get()) return cached;
-  _widgetComponent = node().GetComponent<toolkit::UIWidget>();
+toolkit::Widget* InteractiveObject::WidgetComponent() {
+  if (toolkit::Widget* cached = _widgetComponent.get()) return cached;
+  _widgetComponent = node().GetComponent<toolkit::Widget>();
   return _widgetComponent.get();
 }
 
@@ -48,12 +48,12 @@ void InteractiveObject::SetIsActive(bool isActive) {
 }
 
 bool InteractiveObject::IsVisible() {
-  toolkit::UIWidget* widget = WidgetComponent();
+  toolkit::Widget* widget = WidgetComponent();
   return widget && widget->enabled();
 }
 
 void InteractiveObject::SetIsVisible(bool isVisible) {
-  toolkit::UIWidget* widget = WidgetComponent();
+  toolkit::Widget* widget = WidgetComponent();
   if (!widget) {
     engine::log::Error("{}: an interactive object needs a widget on its node to be shown or hidden",
                        node().name());

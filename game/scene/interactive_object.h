@@ -23,7 +23,7 @@
 #include "toolkit/touch_events.h"
 
 namespace keyhole::toolkit {
-class UIWidget;
+class Widget;
 }
 
 namespace keyhole {
@@ -31,7 +31,7 @@ namespace keyhole {
 class GameplayObject;
 
 class InteractiveObject : public engine::Component,
-                          public toolkit::UIEventHandler,
+                          public toolkit::TouchHandler,
                           public GOIDKindSource {
  public:
   engine::Event<InteractiveObject*, bool> IsActiveChanged;
@@ -41,7 +41,7 @@ class InteractiveObject : public engine::Component,
   // The hit shape; the base never fills it.
   virtual engine::BoxCollider* ColliderComponent();
   // The widget on the same node (cached on first use).
-  toolkit::UIWidget* WidgetComponent();
+  toolkit::Widget* WidgetComponent();
   const GOID& ID() { return CachedNodeGOID(_goid, node()); }
 
   virtual bool IsActive() const { return _isActive; }
@@ -97,7 +97,7 @@ class InteractiveObject : public engine::Component,
 
   bool _isActive = true;
   engine::Ref<engine::BoxCollider> _colliderComponent;
-  engine::Ref<toolkit::UIWidget> _widgetComponent;
+  engine::Ref<toolkit::Widget> _widgetComponent;
   GOID _goid;
   std::vector<GameplayOperation> operationsList;
 

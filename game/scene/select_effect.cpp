@@ -38,16 +38,16 @@ void OnSelectEffect::OnDestroy() {
 }
 
 void OutlineBackground::Init(GameplayObject* gameplayObject) {
-  _sprite = node().GetComponent<toolkit::UISprite>();
+  _sprite = node().GetComponent<toolkit::Sprite>();
   OnSelectEffect::Init(gameplayObject);
 }
 
 void OutlineBackground::Activate() {
-  if (toolkit::UISprite* sprite = _sprite.get()) sprite->SetEnabled(true);
+  if (toolkit::Sprite* sprite = _sprite.get()) sprite->SetEnabled(true);
 }
 
 void OutlineBackground::Deactivate() {
-  if (toolkit::UISprite* sprite = _sprite.get()) sprite->SetEnabled(false);
+  if (toolkit::Sprite* sprite = _sprite.get()) sprite->SetEnabled(false);
 }
 
 }  // namespace keyhole

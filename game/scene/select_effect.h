@@ -11,7 +11,7 @@
 #include "engine/object.h"
 
 namespace keyhole::toolkit {
-class UISprite;
+class Sprite;
 }
 
 namespace keyhole {
@@ -46,7 +46,7 @@ class OutlineBackground final : public OnSelectEffect {
 
  private:
   KEYHOLE_REFLECTED(OutlineBackground);
-  engine::Ref<toolkit::UISprite> _sprite;
+  engine::Ref<toolkit::Sprite> _sprite;
 };
 
 }  // namespace keyhole

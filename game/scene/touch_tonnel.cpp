@@ -18,20 +18,20 @@ engine::BoxCollider* TouchTonnelObject::ColliderComponent() {
   return collider;
 }
 
-toolkit::UIWidget* TouchTonnelObject::WidgetComponent() {
-  if (toolkit::UIWidget* cached = _widgetComponent.get()) return cached;
-  _widgetComponent = node().GetComponent<toolkit::UIWidget>();
+toolkit::Widget* TouchTonnelObject::WidgetComponent() {
+  if (toolkit::Widget* cached = _widgetComponent.get()) return cached;
+  _widgetComponent = node().GetComponent<toolkit::Widget>();
   return _widgetComponent.get();
 }
 
 bool TouchTonnelObject::IsActive() {
-  toolkit::UIWidget* widget = WidgetComponent();
+  toolkit::Widget* widget = WidgetComponent();
   engine::BoxCollider* collider = ColliderComponent();
   return widget && widget->enabled() && collider && collider->enabled() && node().activeSelf();
 }
 
 void TouchTonnelObject::SetIsActive(bool isActive) {
-  toolkit::UIWidget* widget = WidgetComponent();
+  toolkit::Widget* widget = WidgetComponent();
   if (!widget) {
     engine::log::Error("{}: a touch tunnel needs a widget on its node", node().name());
     return;

@@ -1,7 +1,7 @@
 // TouchTonnelObject: a touch tunnel, an area where taps still reach the scene while the
-// dispatcher's inverse-touch switch (toolkit::UICamera::IsInverseTouchActive) is on.
+// dispatcher's inverse-touch switch (toolkit::EventCamera::IsInverseTouchActive) is on.
 //
-// A tunnel is a node on the layer named toolkit::UICamera::InverseTouchLayerName with a widget
+// A tunnel is a node on the layer named toolkit::EventCamera::InverseTouchLayerName with a widget
 // and a collider; switching it sets the widget, the collider and the node's own active flag
 // together. It has no operations and does nothing when tapped.
 #pragma once
@@ -12,7 +12,7 @@
 #include "game/scene/goid.h"
 
 namespace keyhole::toolkit {
-class UIWidget;
+class Widget;
 }
 
 namespace keyhole {
@@ -21,7 +21,7 @@ class TouchTonnelObject final : public engine::Component, public GOIDKindSource 
  public:
   // The collider: cached, else the node's, else one added and fitted to the widget.
   virtual engine::BoxCollider* ColliderComponent();
-  toolkit::UIWidget* WidgetComponent();
+  toolkit::Widget* WidgetComponent();
   const GOID& ID() { return CachedNodeGOID(_goid, node()); }
 
   // Widget enabled, collider enabled and node active.
@@ -37,7 +37,7 @@ class TouchTonnelObject final : public engine::Component, public GOIDKindSource 
  private:
   KEYHOLE_REFLECTED(TouchTonnelObject);
   engine::Ref<engine::BoxCollider> _colliderComponent;
-  engine::Ref<toolkit::UIWidget> _widgetComponent;
+  engine::Ref<toolkit::Widget> _widgetComponent;
   GOID _goid;
 };
 

@@ -58,7 +58,7 @@ TEST_F(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
   EXPECT_GT(clip->length(), 0.0);
   EXPECT_LT(clip->length(), 1.0);
 
-  auto* source = engine.scenes().activeScene()->CreateNode("Speaker")->AddComponent<AudioSource>();
+  auto* source = engine.scenes().activeScene()->CreateNode("Speaker")->AddComponent<AudioPlayer>();
   source->clip = clip;
   source->Play();
   EXPECT_TRUE(source->isPlaying());

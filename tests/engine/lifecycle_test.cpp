@@ -190,7 +190,7 @@ TEST_F(LifecycleTest, SceneLoadDestroysExactlyTheNodesNotMarkedToSurvive) {
   EXPECT_EQ(TakeCalls(), (Calls{"keep.Awake", "keep.OnEnable", "drop.Awake", "drop.OnEnable"}));
   Node* keep = scenes.FindNode("Keep");
   ASSERT_NE(keep, nullptr);
-  keep->DontDestroyOnLoad();
+  keep->KeepAcrossLoads();
   Ref<Node> keepRef(keep);
   Ref<Node> dropRef(scenes.FindNode("Drop"));
   game_.Step();

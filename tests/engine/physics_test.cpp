@@ -53,16 +53,14 @@ TEST_F(PhysicsTest, MasksDisabledCollidersAndInactiveNodesArePassedOver) {
   BoxCollider* disabled = Box("Disabled", {0, 0, 1}, {20, 20, 1});
   BoxCollider* inactive = Box("Inactive", {0, 0, 2}, {20, 20, 1});
   Box("Hit", {0, 0, 3}, {20, 20, 1});
-  Box("IgnoreRaycast", {0, 0, -1}, {20, 20, 1}, Layers::kIgnoreRaycast);
   disabled->SetEnabled(false);
   inactive->node().SetActive(false);
 
-  uint32_t withoutLayer8 = kDefaultRaycastLayers & ~(1u << 8);
+  uint32_t withoutLayer8 = kAllLayers & ~(1u << 8);
   auto hit = physics().Raycast(Down(0, 0), 1e9f, withoutLayer8);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->node->name(), "Hit");
   EXPECT_EQ(physics().Raycast(Down(0, 0))->node->name(), "Masked");
-  EXPECT_EQ(physics().Raycast(Down(0, 0), 1e9f, kAllLayers)->node->name(), "IgnoreRaycast");
 
   inactive->node().SetActive(true);
   EXPECT_EQ(physics().Raycast(Down(0, 0), 1e9f, withoutLayer8)->node->name(), "Inactive");

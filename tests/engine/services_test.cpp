@@ -188,7 +188,7 @@ TEST(Audio, HeadlessVoicesPlayForTheClipLengthInFrameTime) {
   auto clip = game.engine().resources().Sound("blip");
   ASSERT_NE(clip, nullptr);
   EXPECT_NEAR(clip->length(), 0.5, 1e-6);
-  auto* source = game.scene().CreateNode("Speaker")->AddComponent<AudioSource>();
+  auto* source = game.scene().CreateNode("Speaker")->AddComponent<AudioPlayer>();
   source->clip = clip;
   source->Play();
   game.Step(20);

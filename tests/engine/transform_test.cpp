@@ -44,7 +44,7 @@ TEST(Transform, WorldAndLocalUnderRotatedScaledParent) {
   // Rotating (10, 0) by 90 degrees gives (0, 10); scaled by 2, then moved by the parent.
   ExpectNear(child->transform().position(), {100, 70, 0});
   EXPECT_EQ(child->transform().eulerAngles().z, 0.0f);  // 90 + 270 wraps exactly
-  ExpectNear(child->transform().lossyScale(), {2, 2, 1});
+  ExpectNear(child->transform().worldScale(), {2, 2, 1});
 
   child->transform().SetPosition({80, 50, 0});
   ExpectNear(child->transform().localPosition(), {0, 10, 0});

@@ -34,12 +34,12 @@ class StartMenu final : public MenuBase {
 TEST(Buttons, ClickRunsTheBoundOperationsInOrder) {
   TestGame game;
   StartMenu* menu = nullptr;
-  UIButton* button = nullptr;
+  Button* button = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     engine::Node* controller = ui.root->CreateChild("Controller");
     menu = controller->AddComponent<StartMenu>();
     engine::Node* node = AddTouchable(*ui.cameraNode, "StartButton", {0, 0, 0});
-    button = node->AddComponent<UIButton>();
+    button = node->AddComponent<Button>();
     button->normalSprite = "button_normal";
     button->pressedSprite = "button_pressed";
     button->AddOnClick(controller, "OnStartClick");
@@ -47,10 +47,10 @@ TEST(Buttons, ClickRunsTheBoundOperationsInOrder) {
     button->AddOnClick(controller, "OnMissingClick");
   });
   game.Step();
-  auto* sprite = button->node().GetComponent<UISprite>();
+  auto* sprite = button->node().GetComponent<Sprite>();
   EXPECT_EQ(sprite->spriteName, "button_normal");
   int raised = 0;
-  button->clicked.Subscribe([&](UIButton* b) { raised += b == button; });
+  button->clicked.Subscribe([&](Button* b) { raised += b == button; });
 
   game.Press(Screen({0, 0}));
   game.Step();
@@ -71,16 +71,16 @@ TEST(Buttons, ClickRunsTheBoundOperationsInOrder) {
 
 TEST(Buttons, ContentCheckNamesOperationsThatCannotBeBound) {
   TestGame game;
-  UIButton* button = nullptr;
+  Button* button = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     engine::Node* controller = ui.root->CreateChild("Controller");
     controller->AddComponent<MenuBase>();
-    button = AddTouchable(*ui.cameraNode, "B", {0, 0, 0})->AddComponent<UIButton>();
+    button = AddTouchable(*ui.cameraNode, "B", {0, 0, 0})->AddComponent<Button>();
     button->AddOnClick(controller, "OnStartClik");   // a typo
     button->AddOnClick(controller, "OnStartClick");  // a real operation, but not of MenuBase
     button->AddOnClick(controller, "OnBackClick");   // fine
   });
-  const auto* type = engine::content::Registry::Get().Find("UIButton");
+  const auto* type = engine::content::Registry::Get().Find("Button");
   ASSERT_NE(type, nullptr);
   std::vector<std::string> problems;
   type->Validate(button, problems);

@@ -23,42 +23,42 @@ TestGameOptions Screen(int width, int height) {
 
 struct ScalingCase {
   int width, height;
-  UIRoot::Scaling style;
+  Root::Scaling style;
   int manual, minimum, maximum;
   int expectedHeight;
 };
 
-TEST(UIRootScaling, DesignHeightFillsTheScreen) {
+TEST(RootScaling, DesignHeightFillsTheScreen) {
   const ScalingCase cases[] = {
-      {1280, 720, UIRoot::Scaling::FixedSize, 720, 320, 1536, 720},
-      {1024, 768, UIRoot::Scaling::FixedSize, 720, 320, 1536, 720},
-      {1920, 1080, UIRoot::Scaling::FixedSize, 640, 640, 640, 640},
-      {640, 1136, UIRoot::Scaling::FixedSizeOnMobiles, 1136, 320, 1536, 1136},
-      {800, 600, UIRoot::Scaling::PixelPerfect, 720, 320, 1536, 600},
-      {640, 200, UIRoot::Scaling::PixelPerfect, 720, 320, 1536, 320},
-      {3000, 2000, UIRoot::Scaling::PixelPerfect, 720, 320, 1536, 1536},
+      {1280, 720, Root::Scaling::FixedSize, 720, 320, 1536, 720},
+      {1024, 768, Root::Scaling::FixedSize, 720, 320, 1536, 720},
+      {1920, 1080, Root::Scaling::FixedSize, 640, 640, 640, 640},
+      {640, 1136, Root::Scaling::FixedSizeOnMobiles, 1136, 320, 1536, 1136},
+      {800, 600, Root::Scaling::PixelPerfect, 720, 320, 1536, 600},
+      {640, 200, Root::Scaling::PixelPerfect, 720, 320, 1536, 320},
+      {3000, 2000, Root::Scaling::PixelPerfect, 720, 320, 1536, 1536},
   };
   for (const ScalingCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     TestGame game(Screen(c.width, c.height));
     engine::Node* full = nullptr;
     UiScene ui = LoadUiScene(game, [&](UiScene& scene) {
-      auto* root = scene.root->GetComponent<UIRoot>();
+      auto* root = scene.root->GetComponent<Root>();
       root->scalingStyle = c.style;
       root->manualHeight = c.manual;
       root->minimumHeight = c.minimum;
       root->maximumHeight = c.maximum;
       full = scene.cameraNode->CreateChild("Full");
-      full->AddComponent<UISprite>()->SetAnchor(scene.root);
+      full->AddComponent<Sprite>()->SetAnchor(scene.root);
     });
-    auto* root = ui.root->GetComponent<UIRoot>();
+    auto* root = ui.root->GetComponent<Root>();
     EXPECT_EQ(root->activeHeight(), c.expectedHeight);
     EXPECT_FLOAT_EQ(ui.camera->orthographicSize, c.expectedHeight / 2.0f);
     EXPECT_FLOAT_EQ(root->pixelSizeAdjustment(), float(c.expectedHeight) / float(c.height));
     // The design height spans the screen height exactly; the width follows the aspect.
     glm::vec3 top = ui.camera->WorldToScreenPoint({0, c.expectedHeight / 2.0f, 0});
     EXPECT_NEAR(top.y, c.height, 0.01);
-    auto* sprite = full->GetComponent<UISprite>();
+    auto* sprite = full->GetComponent<Sprite>();
     EXPECT_EQ(sprite->height(), c.expectedHeight);
     EXPECT_NEAR(sprite->width(), float(c.expectedHeight) * c.width / c.height, 0.5f);
   }
@@ -69,16 +69,16 @@ TEST(Anchors, SidesFollowTheirTargetsWithOffsets) {
   engine::Node *framed = nullptr, *bar = nullptr, *button = nullptr, *tag = nullptr;
   LoadUiScene(game, [&](UiScene& scene) {
     framed = scene.cameraNode->CreateChild("Framed");
-    framed->AddComponent<UISprite>()->SetAnchor(scene.root, 10, 20, -30, -40);
+    framed->AddComponent<Sprite>()->SetAnchor(scene.root, 10, 20, -30, -40);
 
     bar = scene.cameraNode->CreateChild("Bar");
     bar->transform().SetLocalPosition({0, -300, 0});
-    bar->AddComponent<UISprite>()->SetDimensions(400, 60);
+    bar->AddComponent<Sprite>()->SetDimensions(400, 60);
 
     // A button standing 10 units above the bar, as tall as its picture (50).
     button = scene.cameraNode->CreateChild("Button");
     button->transform().SetLocalPosition({200, 0, 0});
-    auto* b = button->AddComponent<UISprite>();
+    auto* b = button->AddComponent<Sprite>();
     b->SetDimensions(80, 30);
     b->bottomAnchor.Set(bar, 0.0f, 10);
     b->topAnchor.Set(bar, 0.0f, 60);
@@ -87,29 +87,29 @@ TEST(Anchors, SidesFollowTheirTargetsWithOffsets) {
     engine::Node* holder = scene.cameraNode->CreateChild("Holder");
     holder->transform().SetLocalPosition({100, 50, 0});
     tag = holder->CreateChild("Tag");
-    auto* t = tag->AddComponent<UISprite>();
+    auto* t = tag->AddComponent<Sprite>();
     t->SetDimensions(40, 20);
     t->pivot = Pivot::Left;
     t->leftAnchor.Set(bar, 1.0f, 5);
   });
 
-  auto* f = framed->GetComponent<UISprite>();
+  auto* f = framed->GetComponent<Sprite>();
   EXPECT_EQ(f->width(), 920);
   EXPECT_EQ(f->height(), 660);
   EXPECT_EQ(framed->transform().localPosition(), glm::vec3(-10, -10, 0));
 
-  auto* b = button->GetComponent<UISprite>();
+  auto* b = button->GetComponent<Sprite>();
   EXPECT_EQ(b->height(), 50);
   EXPECT_EQ(b->width(), 80);  // sides without anchors keep their place
   EXPECT_EQ(button->transform().localPosition(), glm::vec3(200, -295, 0));
 
-  auto* t = tag->GetComponent<UISprite>();
+  auto* t = tag->GetComponent<Sprite>();
   EXPECT_EQ(t->width(), 40);
   EXPECT_EQ(tag->transform().localPosition(), glm::vec3(105, 0, 0));  // world x 205
 
   // A raised offset is applied by the next update, and a moved target is followed each frame.
   b->topAnchor.absolute = 110;
-  b->ResetAndUpdateAnchors();
+  b->UpdateAnchors();
   EXPECT_EQ(b->height(), 100);
   bar->transform().SetLocalPosition({0, -200, 0});
   game.Step();
@@ -122,9 +122,9 @@ TEST(Widgets, KeptAspectRatioDerivesTheOtherSide) {
   engine::Node* node = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     node = ui.cameraNode->CreateChild("Picture");
-    node->AddComponent<UITexture>()->SetDimensions(300, 300);
+    node->AddComponent<Texture>()->SetDimensions(300, 300);
   });
-  auto* texture = node->GetComponent<UITexture>();
+  auto* texture = node->GetComponent<Texture>();
   engine::Image picture(400, 200, {10, 20, 30, 255});
   texture->SetMainTexture(std::make_shared<const engine::Image>(picture));
   texture->aspectRatio = float(picture.width()) / float(picture.height());
@@ -150,20 +150,20 @@ TEST(Widgets, ColliderFitsTheWidgetOrTheWidgetsBeneath) {
   engine::Node *own = nullptr, *group = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     own = ui.cameraNode->CreateChild("Own");
-    auto* sprite = own->AddComponent<UISprite>();
+    auto* sprite = own->AddComponent<Sprite>();
     sprite->SetDimensions(120, 60);
     sprite->pivot = Pivot::BottomLeft;
     group = ui.cameraNode->CreateChild("Group");
     for (glm::vec3 at : {glm::vec3(-50, 0, 0), glm::vec3(50, 20, 0)}) {
       engine::Node* child = group->CreateChild("Part");
       child->transform().SetLocalPosition(at);
-      child->AddComponent<UISprite>()->SetDimensions(20, 20);
+      child->AddComponent<Sprite>()->SetDimensions(20, 20);
     }
   });
   engine::BoxCollider* box = AddWidgetCollider(*own);
   EXPECT_EQ(box->center(), glm::vec3(60, 30, 0));
   EXPECT_EQ(box->size(), glm::vec3(120, 60, 0));
-  own->GetComponent<UISprite>()->SetDimensions(200, 60);
+  own->GetComponent<Sprite>()->SetDimensions(200, 60);
   EXPECT_EQ(AddWidgetCollider(*own), box);  // refitted, not doubled
   EXPECT_EQ(box->size().x, 200.0f);
 
@@ -178,22 +178,22 @@ TEST(Labels, WrapAtTheWidthAndResizeToTheirText) {
   engine::Node *wrapped = nullptr, *free = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     wrapped = ui.cameraNode->CreateChild("Wrapped");
-    auto* label = wrapped->AddComponent<UILabel>();
+    auto* label = wrapped->AddComponent<Label>();
     label->text = "one two three four five six\nseven";
     label->SetDimensions(120, 200);
     free = ui.cameraNode->CreateChild("Free");
-    auto* other = free->AddComponent<UILabel>();
+    auto* other = free->AddComponent<Label>();
     other->text = "Hello";
     other->fontSize = 40;
-    other->overflowMethod = UILabel::Overflow::ResizeFreely;
+    other->overflowMethod = Label::Overflow::ResizeFreely;
   });
-  auto* label = wrapped->GetComponent<UILabel>();
+  auto* label = wrapped->GetComponent<Label>();
   auto lines = label->lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.back(), "seven");
   EXPECT_LE(label->printedSize().x, 120.0f);
 
-  auto* other = free->GetComponent<UILabel>();
+  auto* other = free->GetComponent<Label>();
   other->ProcessText();
   EXPECT_GT(other->width(), 60);
   EXPECT_EQ(other->height(), static_cast<int>(std::ceil(other->printedSize().y)));
@@ -202,10 +202,10 @@ TEST(Labels, WrapAtTheWidthAndResizeToTheirText) {
 
 TEST(Widgets, SlicedSpritesKeepTheirBorders) {
   TestGame game;
-  UISprite* sprite = nullptr;
+  Sprite* sprite = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     // The frame art: a 256 pixel square with an 8 pixel brown outline around a cream fill.
-    sprite = ui.cameraNode->CreateChild("Frame")->AddComponent<UISprite>();
+    sprite = ui.cameraNode->CreateChild("Frame")->AddComponent<Sprite>();
     sprite->spriteName = "panel_frame";
     sprite->SetDimensions(600, 200);
   });
@@ -214,7 +214,7 @@ TEST(Widgets, SlicedSpritesKeepTheirBorders) {
   const engine::Rgba8 fill{0xf5, 0xec, 0xd7, 255};
   // The frame spans x 340..940 on screen; 14 pixels in lies the outline when stretched...
   EXPECT_EQ(canvas.PixelAt(340 + 14, 360), outline);
-  sprite->type = UISprite::Type::Sliced;
+  sprite->type = Sprite::Type::Sliced;
   sprite->borderLeft = sprite->borderRight = sprite->borderBottom = sprite->borderTop = 32;
   game.Step();
   // ...and the fill once the borders keep their own width; the outline is still there.

@@ -11,7 +11,7 @@ using keyhole::testing::TestGame;
 using testing::LoadUiScene;
 using testing::UiScene;
 
-class Stamp final : public engine::Component, public UIOverlayDrawer {
+class Stamp final : public engine::Component, public OverlayDrawer {
  public:
   void OnGUI(OverlayPainter& gui) override {
     gui.Box({10, 20, 30, 40}, engine::Color::FromBytes(255, 0, 0));
@@ -32,7 +32,7 @@ TEST(Overlay, DrawsOverWidgetsFromTheTopLeft) {
   TestGame game;
   engine::Node* stamp = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
-    auto* backdrop = ui.cameraNode->CreateChild("Backdrop")->AddComponent<UISprite>();
+    auto* backdrop = ui.cameraNode->CreateChild("Backdrop")->AddComponent<Sprite>();
     backdrop->spriteName = "white";
     backdrop->color = engine::Color::FromBytes(0, 0, 255);
     backdrop->SetAnchor(ui.root);

@@ -54,10 +54,10 @@ TEST_P(Showcase, ScreenshotShowsPanelsInOrderAndTheButtonChangesTheLabel) {
   ExpectColor(Pixel(*shot, 540, 150), {0x2e, 0x7d, 0x32, 255}, "button body");
   ExpectColor(Pixel(*shot, 1040, 400), {0xf5, 0xec, 0xd7, 255}, "frame sprite converted from SVG");
 
-  auto* status = game.engine().scenes().FindNode("Status")->GetComponent<UILabel>();
+  auto* status = game.engine().scenes().FindNode("Status")->GetComponent<Label>();
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text, "Not tapped yet");
-  auto button = UICamera::ScreenPointOf(*game.engine().scenes().FindNode("Button"));
+  auto button = EventCamera::ScreenPointOf(*game.engine().scenes().FindNode("Button"));
   ASSERT_TRUE(button);
   EXPECT_NEAR(button->x, 640.0f, 0.5f);
   EXPECT_NEAR(button->y, 160.0f, 0.5f);

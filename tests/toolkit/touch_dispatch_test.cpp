@@ -15,7 +15,7 @@ using testing::Screen;
 using testing::UiScene;
 
 std::string HitName(glm::vec2 screen) {
-  auto hit = UICamera::Raycast(screen);
+  auto hit = EventCamera::Raycast(screen);
   return hit ? hit->node->name() : "nothing";
 }
 
@@ -29,42 +29,41 @@ struct OrderCase {
 TEST(TouchHitTest, PicksTheWidgetDrawnOnTop) {
   const OrderCase cases[] = {
       {"higher depth wins",
-       [](engine::Node& a, engine::Node&, UiScene&) { a.GetComponent<UISprite>()->depth = 5; },
-       "A"},
+       [](engine::Node& a, engine::Node&, UiScene&) { a.GetComponent<Sprite>()->depth = 5; }, "A"},
       {"higher panel sorting order beats higher depth",
        [](engine::Node& a, engine::Node& b, UiScene&) {
-         a.GetComponent<UISprite>()->depth = 50;
-         b.parent()->GetComponent<UIPanel>()->sortingOrder = 3;
+         a.GetComponent<Sprite>()->depth = 50;
+         b.parent()->GetComponent<Panel>()->sortingOrder = 3;
        },
        "B"},
       {"equal order and depth: the nearest",
        [](engine::Node& a, engine::Node& b, UiScene&) {
-         b.GetComponent<UISprite>()->depth = 0;
+         b.GetComponent<Sprite>()->depth = 0;
          a.transform().SetLocalPosition({0, 0, -10});
        },
        "A"},
       {"a disabled widget is passed over",
        [](engine::Node& a, engine::Node&, UiScene&) {
-         a.GetComponent<UISprite>()->depth = 5;
-         a.GetComponent<UISprite>()->SetEnabled(false);
+         a.GetComponent<Sprite>()->depth = 5;
+         a.GetComponent<Sprite>()->SetEnabled(false);
        },
        "B"},
       {"a disabled collider is not hit",
        [](engine::Node& a, engine::Node&, UiScene&) {
-         a.GetComponent<UISprite>()->depth = 5;
+         a.GetComponent<Sprite>()->depth = 5;
          a.GetComponent<engine::BoxCollider>()->SetEnabled(false);
        },
        "B"},
       {"layers outside the event mask are not hit",
        [](engine::Node& a, engine::Node&, UiScene& ui) {
-         a.GetComponent<UISprite>()->depth = 5;
+         a.GetComponent<Sprite>()->depth = 5;
          a.SetLayer(12);
-         ui.events->eventReceiverMask = ~(1u << 12);
+         ui.events->touchLayers = ~(1u << 12);
        },
        "B"},
       {"layers outside the culling mask are not hit",
        [](engine::Node&, engine::Node& b, UiScene& ui) {
-         b.GetComponent<UISprite>()->depth = 5;
+         b.GetComponent<Sprite>()->depth = 5;
          b.SetLayer(13);
          ui.camera->cullingMask = ~(1u << 13);
        },
@@ -76,7 +75,7 @@ TEST(TouchHitTest, PicksTheWidgetDrawnOnTop) {
     LoadUiScene(game, [&](UiScene& ui) {
       engine::Node* a = AddTouchable(*AddPanel(*ui.cameraNode, "PanelA", 0), "A", {0, 0, 0});
       engine::Node* b = AddTouchable(*AddPanel(*ui.cameraNode, "PanelB", 0), "B", {20, 0, 0});
-      b->GetComponent<UISprite>()->depth = 1;  // B is on top unless the case says otherwise
+      b->GetComponent<Sprite>()->depth = 1;  // B is on top unless the case says otherwise
       c.arrange(*a, *b, ui);
     });
     EXPECT_EQ(HitName(Screen({10, 0})), c.expected);
@@ -101,9 +100,9 @@ TEST(TouchHitTest, SeesEveryChangeBetweenTwoCastsOfOneFrame) {
   EXPECT_EQ(HitName(Screen({200, 0})), "A");
   box->SetSize({1000, 100, 0});
   EXPECT_EQ(HitName(Screen({-250, 0})), "A");
-  a->SetLayer(engine::Layers::kIgnoreRaycast);
+  a->SetLayer(2);
   EXPECT_EQ(HitName(Screen({200, 0})), "A");  // event cameras see every layer by default
-  a->GetComponentInParent<UICamera>()->eventReceiverMask = engine::kDefaultRaycastLayers;
+  a->GetComponentInParent<EventCamera>()->touchLayers = ~(1u << 2);
   EXPECT_EQ(HitName(Screen({200, 0})), "nothing");
   a->SetLayer(0);
   EXPECT_EQ(HitName(Screen({200, 0})), "A");
@@ -122,14 +121,14 @@ TEST(TouchHitTest, HigherEventCameraDecidesFirst) {
     auto* camera = overlayCamera->AddComponent<engine::Camera>();
     camera->cullingMask = 1u << 10;
     camera->depth = 1;
-    overlayCamera->AddComponent<UICamera>();
+    overlayCamera->AddComponent<EventCamera>();
     AddTouchable(*overlayCamera, "Above", {0, 0, 0})->SetLayer(10);
   });
   EXPECT_EQ(HitName(Screen({0, 0})), "Above");
-  overlayCamera->Find("Above")->GetComponent<UISprite>()->SetEnabled(false);
+  overlayCamera->Find("Above")->GetComponent<Sprite>()->SetEnabled(false);
   EXPECT_EQ(HitName(Screen({0, 0})), "Below");
-  overlayCamera->GetComponent<UICamera>()->SetEnabled(false);
-  overlayCamera->Find("Above")->GetComponent<UISprite>()->SetEnabled(true);
+  overlayCamera->GetComponent<EventCamera>()->SetEnabled(false);
+  overlayCamera->Find("Above")->GetComponent<Sprite>()->SetEnabled(true);
   EXPECT_EQ(HitName(Screen({0, 0})), "Below");
 }
 
@@ -180,10 +179,10 @@ TEST(TouchNotifications, ClickVersusDragByThreshold) {
     std::vector<std::string> log;
     LoadUiScene(game, [&](UiScene& ui) {
       auto* recorder = AddTouchable(*ui.cameraNode, "A", {0, 0, 0})->AddComponent<Recorder>(&log);
-      if (c.judgeByDistance) recorder->onDrag = [] { UICamera::JudgeClickByDistance(); };
+      if (c.judgeByDistance) recorder->onDrag = [] { EventCamera::JudgeClickByDistance(); };
       AddTouchable(*ui.cameraNode, "B", {100, 0, 0})->AddComponent<Recorder>(&log);
     });
-    UICamera::dragThreshold = c.dragThreshold;
+    EventCamera::dragThreshold = c.dragThreshold;
     glm::vec2 start = Screen({0, 0});
     game.Press(start);
     game.Step();
@@ -193,7 +192,7 @@ TEST(TouchNotifications, ClickVersusDragByThreshold) {
     }
     game.Release(start + c.releaseOffset);
     game.Step();
-    UICamera::dragThreshold = 10.0f;
+    EventCamera::dragThreshold = 10.0f;
     EXPECT_EQ(log, c.expected);
   }
 }
@@ -220,8 +219,8 @@ TEST(TouchNotifications, EachTouchKeepsItsIdAndItsPressedNode) {
   EXPECT_EQ(log, (std::vector<std::string>{"A:press@0", "B:press@3", "B:dragstart@3", "B:drag@3",
                                            "B:drag@3", "B:dragend@3", "B:release@3", "A:release@0",
                                            "A:click@0"}));
-  EXPECT_EQ(UICamera::GetTouch(0), nullptr);
-  EXPECT_EQ(UICamera::GetTouch(3), nullptr);
+  EXPECT_EQ(EventCamera::GetTouch(0), nullptr);
+  EXPECT_EQ(EventCamera::GetTouch(3), nullptr);
 }
 
 TEST(TouchNotifications, PressAndReleaseWithinOneFrameIsATap) {
@@ -234,7 +233,7 @@ TEST(TouchNotifications, PressAndReleaseWithinOneFrameIsATap) {
   game.Release(Screen({0, 0}));
   game.Step();
   EXPECT_EQ(log, (std::vector<std::string>{"A:press@0", "A:release@0", "A:click@0"}));
-  EXPECT_EQ(UICamera::currentCamera, ui.camera);
+  EXPECT_EQ(EventCamera::currentCamera, ui.camera);
 }
 
 TEST(TouchNotifications, ScrollGoesToTheNodeUnderThePointer) {
@@ -266,23 +265,23 @@ void LoadTunnelScene(TestGame& game, TunnelScene& t) {
     AddTouchable(*ui.cameraNode, "A", {-200, 0, 0})->AddComponent<Recorder>(&t.log);
     AddTouchable(*ui.cameraNode, "B", {200, 0, 0})->AddComponent<Recorder>(&t.log);
     t.tunnel = AddTouchable(*ui.cameraNode, "Tunnel", {-200, 0, 0}, {120, 120}, 10);
-    int layer = engine::physics().layers().NameToLayer(UICamera::InverseTouchLayerName);
+    int layer = engine::physics().layers().NameToLayer(EventCamera::InverseTouchLayerName);
     ASSERT_GE(layer, 0);
     t.tunnel->SetLayer(layer);
-    ui.events->eventReceiverMask = ~(1u << layer);
+    ui.events->touchLayers = ~(1u << layer);
   });
 }
 
 class InverseTouch : public ::testing::Test {
  protected:
-  void TearDown() override { UICamera::IsInverseTouchActive = false; }
+  void TearDown() override { EventCamera::IsInverseTouchActive = false; }
 };
 
 TEST_F(InverseTouch, SwitchOnReachesOnlyWhatLiesUnderAnEnabledTunnel) {
   TestGame game;
   TunnelScene t;
   LoadTunnelScene(game, t);
-  UICamera::IsInverseTouchActive = true;
+  EventCamera::IsInverseTouchActive = true;
   game.Tap(Screen({-200, 0}));
   game.Tap(Screen({200, 0}));
   game.Drag(Screen({200, 0}), Screen({260, 0}));
@@ -293,9 +292,9 @@ TEST_F(InverseTouch, SwitchOnWithTheTunnelOffReachesNothing) {
   TestGame game;
   TunnelScene t;
   LoadTunnelScene(game, t);
-  UICamera::IsInverseTouchActive = true;
+  EventCamera::IsInverseTouchActive = true;
   // A tunnel is switched off as a whole: widget, collider and node.
-  t.tunnel->GetComponent<UISprite>()->SetEnabled(false);
+  t.tunnel->GetComponent<Sprite>()->SetEnabled(false);
   t.tunnel->GetComponent<engine::BoxCollider>()->SetEnabled(false);
   t.tunnel->SetActive(false);
   game.Tap(Screen({-200, 0}));
@@ -315,12 +314,12 @@ TEST_F(InverseTouch, SwitchOffTunnelsAreOrdinaryObjectsOfTheirLayer) {
   LoadTunnelScene(game, t);
   EXPECT_EQ(HitName(Screen({-200, 0})), "A");  // the camera's usual cast leaves the layer out
   EXPECT_EQ(HitName(Screen({200, 0})), "B");
-  t.ui.events->eventReceiverMask = engine::kAllLayers;
+  t.ui.events->touchLayers = engine::kAllLayers;
   EXPECT_EQ(HitName(Screen({-200, 0})), "Tunnel");  // now it is seen, and drawn on top
   EXPECT_EQ(HitName(Screen({200, 0})), "B");
 
   // With the switch on and the tunnel seen by the usual cast, the tunnel itself is touched.
-  UICamera::IsInverseTouchActive = true;
+  EventCamera::IsInverseTouchActive = true;
   EXPECT_EQ(HitName(Screen({-200, 0})), "Tunnel");
   EXPECT_EQ(HitName(Screen({200, 0})), "nothing");
 }

@@ -22,7 +22,7 @@
 namespace keyhole::toolkit::testing {
 
 // Records every notification as "<node>:<event>@<touch id>".
-class Recorder final : public engine::Component, public UIEventHandler {
+class Recorder final : public engine::Component, public TouchHandler {
  public:
   explicit Recorder(std::vector<std::string>* log) : log_(log) {}
   std::function<void()> onDrag;  // runs inside OnDrag (to ask for distance judging, say)
@@ -39,7 +39,7 @@ class Recorder final : public engine::Component, public UIEventHandler {
 
  private:
   void Add(const std::string& what) {
-    log_->push_back(node().name() + ":" + what + "@" + std::to_string(UICamera::currentTouchID));
+    log_->push_back(node().name() + ":" + what + "@" + std::to_string(EventCamera::currentTouchId));
   }
   std::vector<std::string>* log_;
 };
@@ -48,7 +48,7 @@ struct UiScene {
   engine::Node* root = nullptr;
   engine::Node* cameraNode = nullptr;
   engine::Camera* camera = nullptr;
-  UICamera* events = nullptr;
+  EventCamera* events = nullptr;
 };
 
 // Loads a scene built by `build` under a fresh UI root and steps one frame.
@@ -56,13 +56,13 @@ inline UiScene LoadUiScene(keyhole::testing::TestGame& game,
                            const std::function<void(UiScene&)>& build) {
   UiScene ui;
   game.engine().scenes().RegisterBuilder("ToolkitTest", [&](engine::Scene& scene) {
-    ui.root = scene.CreateNode("UI Root");
-    auto* root = ui.root->AddComponent<UIRoot>();
-    root->scalingStyle = UIRoot::Scaling::FixedSize;
+    ui.root = scene.CreateNode("Interface");
+    auto* root = ui.root->AddComponent<Root>();
+    root->scalingStyle = Root::Scaling::FixedSize;
     root->manualHeight = 720;
     ui.cameraNode = ui.root->CreateChild("Camera");
     ui.camera = ui.cameraNode->AddComponent<engine::Camera>();
-    ui.events = ui.cameraNode->AddComponent<UICamera>();
+    ui.events = ui.cameraNode->AddComponent<EventCamera>();
     build(ui);
   });
   game.engine().scenes().LoadSceneNow("ToolkitTest");
@@ -75,7 +75,7 @@ inline engine::Node* AddTouchable(engine::Node& parent, const std::string& name,
                                   glm::ivec2 size = {100, 100}, int depth = 0) {
   engine::Node* node = parent.CreateChild(name);
   node->transform().SetLocalPosition(at);
-  auto* sprite = node->AddComponent<UISprite>();
+  auto* sprite = node->AddComponent<Sprite>();
   sprite->spriteName = "white";
   sprite->SetDimensions(size.x, size.y);
   sprite->depth = depth;
@@ -85,7 +85,7 @@ inline engine::Node* AddTouchable(engine::Node& parent, const std::string& name,
 
 inline engine::Node* AddPanel(engine::Node& parent, const std::string& name, int sortingOrder) {
   engine::Node* node = parent.CreateChild(name);
-  node->AddComponent<UIPanel>()->sortingOrder = sortingOrder;
+  node->AddComponent<Panel>()->sortingOrder = sortingOrder;
   return node;
 }
 

@@ -31,9 +31,9 @@ Node* Child(Node& parent, const std::string& name, glm::vec2 position) {
   return node;
 }
 
-UISprite* AddSprite(Node& node, const std::string& sprite, int width, int height, int depth,
-                    Color color = Color::White()) {
-  auto* s = node.AddComponent<UISprite>();
+Sprite* AddSprite(Node& node, const std::string& sprite, int width, int height, int depth,
+                  Color color = Color::White()) {
+  auto* s = node.AddComponent<Sprite>();
   s->spriteName = sprite;
   s->SetDimensions(width, height);
   s->depth = depth;
@@ -41,12 +41,12 @@ UISprite* AddSprite(Node& node, const std::string& sprite, int width, int height
   return s;
 }
 
-UILabel* AddLabel(Node& node, const std::string& text, int fontSize, int depth) {
-  auto* label = node.AddComponent<UILabel>();
+Label* AddLabel(Node& node, const std::string& text, int fontSize, int depth) {
+  auto* label = node.AddComponent<Label>();
   label->text = text;
   label->fontSize = fontSize;
   label->depth = depth;
-  label->overflowMethod = UILabel::Overflow::ResizeFreely;
+  label->overflowMethod = Label::Overflow::ResizeFreely;
   return label;
 }
 
@@ -54,26 +54,26 @@ UILabel* AddLabel(Node& node, const std::string& text, int fontSize, int depth) 
 
 void ShowcaseController::OnTapButtonClick() {
   ++taps;
-  if (UILabel* label = status.get()) {
+  if (Label* label = status.get()) {
     label->text = fmt::format("Tapped {} time{}", taps, taps == 1 ? "" : "s");
   }
 }
 
 void BuildShowcase(engine::Scene& scene) {
-  Node* root = scene.CreateNode("UI Root");
+  Node* root = scene.CreateNode("Interface");
   root->SetLayer(engine::Layers::kUI);
-  auto* uiRoot = root->AddComponent<UIRoot>();
-  uiRoot->scalingStyle = UIRoot::Scaling::FixedSize;
+  auto* uiRoot = root->AddComponent<Root>();
+  uiRoot->scalingStyle = Root::Scaling::FixedSize;
   uiRoot->manualHeight = 720;
 
   Node* cameraNode = Child(*root, "Camera", {0, 0});
   auto* camera = cameraNode->AddComponent<engine::Camera>();
   camera->cullingMask = 1u << engine::Layers::kUI;
-  cameraNode->AddComponent<UICamera>();
+  cameraNode->AddComponent<EventCamera>();
 
   // The back panel: a backdrop that covers the screen, a title, art and a red card.
   Node* back = Child(*cameraNode, "BackPanel", {0, 0});
-  back->AddComponent<UIPanel>()->sortingOrder = 0;
+  back->AddComponent<Panel>()->sortingOrder = 0;
   AddSprite(*Child(*back, "Backdrop", {0, 0}), "white", 100, 100, 0, Color::FromBytes(20, 30, 60))
       ->SetAnchor(root);
   AddLabel(*Child(*back, "Title", {0, 290}), "Keyhole toolkit", 48, 5);
@@ -85,7 +85,7 @@ void BuildShowcase(engine::Scene& scene) {
 
   // The front panel, drawn over the back one: a frame, a green card and the button.
   Node* front = Child(*cameraNode, "FrontPanel", {0, 0});
-  front->AddComponent<UIPanel>()->sortingOrder = 1;
+  front->AddComponent<Panel>()->sortingOrder = 1;
   AddSprite(*Child(*front, "Frame", {400, 40}), "panel_frame", 260, 260, 0);
   AddSprite(*Child(*front, "GreenCard", {160, 0}), "white", 200, 200, 0,
             Color::FromBytes(40, 180, 80));
@@ -95,17 +95,17 @@ void BuildShowcase(engine::Scene& scene) {
 
   Node* buttonNode = Child(*front, "Button", {0, -200});
   // Wider than its art: the rounded ends keep their shape, the middle stretches.
-  UISprite* face = AddSprite(*buttonNode, "button_normal", 300, 80, 1);
-  face->type = UISprite::Type::Sliced;
+  Sprite* face = AddSprite(*buttonNode, "button_normal", 300, 80, 1);
+  face->type = Sprite::Type::Sliced;
   face->borderLeft = face->borderRight = face->borderBottom = face->borderTop = 24;
   AddWidgetCollider(*buttonNode);
-  auto* button = buttonNode->AddComponent<UIButton>();
+  auto* button = buttonNode->AddComponent<Button>();
   button->normalSprite = "button_normal";
   button->pressedSprite = "button_pressed";
   button->AddOnClick(controllerNode, "OnTapButtonClick");
   AddLabel(*Child(*buttonNode, "ButtonLabel", {0, 0}), "Tap me", 32, 2);
 
-  UILabel* status = AddLabel(*Child(*front, "Status", {0, -290}), "Not tapped yet", 28, 2);
+  Label* status = AddLabel(*Child(*front, "Status", {0, -290}), "Not tapped yet", 28, 2);
   controller->status = status;
 }
 

@@ -12,14 +12,14 @@
 
 namespace keyhole::toolkit {
 
-class UILabel;
+class Label;
 
 inline constexpr const char* kShowcaseScene = "Showcase";
 
 // Counts the taps on the showcase button and shows the count in its status label.
 class ShowcaseController final : public engine::Component {
  public:
-  engine::Ref<UILabel> status;
+  engine::Ref<Label> status;
   int taps = 0;
 
   void OnTapButtonClick();

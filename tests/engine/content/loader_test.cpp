@@ -84,11 +84,11 @@ void ExpectEverything(engine::Scene& scene) {
   auto* box = later->GetComponent<engine::BoxCollider>();
   EXPECT_EQ(box->center(), glm::vec3(1, 1, 0));
   EXPECT_EQ(box->size(), glm::vec3(10, 20, 1));
-  engine::Node* camera = FindById(scene, "Main Camera");
+  engine::Node* camera = FindById(scene, "Scene Camera");
   ASSERT_NE(camera, nullptr);
   EXPECT_FLOAT_EQ(camera->GetComponent<engine::Camera>()->orthographicSize, 200.0f);
-  EXPECT_TRUE(camera->GetComponent<engine::AudioSource>()->loop);
-  EXPECT_FLOAT_EQ(camera->GetComponent<engine::AudioSource>()->volume(), 0.5f);
+  EXPECT_TRUE(camera->GetComponent<engine::AudioPlayer>()->loop);
+  EXPECT_FLOAT_EQ(camera->GetComponent<engine::AudioPlayer>()->volume(), 0.5f);
 }
 
 TEST(ContentLoader, EveryFieldKindLoadsAndRoundTrips) {

@@ -90,7 +90,7 @@ TEST(Reflect, EnumsKnowTheirNamesAndTheEngineComponentsAreRegistered) {
   ASSERT_NE(mood.Enum(), nullptr);
   EXPECT_EQ(*mood.Enum()->ValueOf("Mood_Angry"), 3);
   EXPECT_EQ(*mood.Enum()->NameOf(0), "Mood_Calm");
-  for (const char* name : {"BoxCollider", "Camera", "AudioSource"}) {
+  for (const char* name : {"BoxCollider", "Camera", "AudioPlayer"}) {
     const auto* type = Registry::Get().Find(name);
     ASSERT_NE(type, nullptr) << name;
     EXPECT_TRUE(type->instantiable);

@@ -168,10 +168,10 @@ TEST_F(AudioTest, LabelsShowTheSwitchesAndFollowTheirMenu) {
   engine::Scene& scene = game().scene();
   auto* menu = scene.CreateNode("Options")->AddComponent<AudioOptionsMenu>();
   engine::Node* musicNode = scene.CreateNode("MusicCaption");
-  auto* musicLabel = musicNode->AddComponent<toolkit::UILabel>();
+  auto* musicLabel = musicNode->AddComponent<toolkit::Label>();
   musicNode->AddComponent<OptionsMenuMusicLabelController>()->optMenuController = menu;
   engine::Node* soundNode = scene.CreateNode("SoundCaption");
-  auto* soundLabel = soundNode->AddComponent<toolkit::UILabel>();
+  auto* soundLabel = soundNode->AddComponent<toolkit::Label>();
   soundNode->AddComponent<GameplaySoundLabelController>()->optMenuController = menu;
   game().Step();
   EXPECT_EQ(musicLabel->text, "Music: on");

@@ -34,7 +34,7 @@ TEST(AuthoredScene, AStartSceneFileStartsTheGame) {
   testing::TestGame game(options);
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow("Boot"));
 
-  auto* start = game.engine().scenes().FindObjectOfType<StartGameInitializerObject>();
+  auto* start = game.engine().scenes().FindFirst<StartGameInitializerObject>();
   ASSERT_NE(start, nullptr);
   EXPECT_NE(start->gameManager(), nullptr);
   EXPECT_EQ(start->packConfigManager()->GetPacksCount(), 2);
@@ -44,7 +44,7 @@ TEST(AuthoredScene, AStartSceneFileStartsTheGame) {
   EXPECT_EQ(game.engine().scenes().FindObjectsOfType<ReachabilityManager>().size(), 1u);
   game.Step();
   // The shipped build date record hides the date.
-  EXPECT_EQ(game.engine().scenes().FindObjectOfType<BuildDateComponent>(), nullptr);
+  EXPECT_EQ(game.engine().scenes().FindFirst<BuildDateComponent>(), nullptr);
 }
 
 }  // namespace

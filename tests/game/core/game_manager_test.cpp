@@ -49,7 +49,7 @@ TEST_F(GameManagerTest, StartUpRunsItsStepsInOrder) {
   });
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow("Boot"));
 
-  auto* start = game.engine().scenes().FindObjectOfType<StartGameInitializerObject>();
+  auto* start = game.engine().scenes().FindFirst<StartGameInitializerObject>();
   ASSERT_NE(start, nullptr);
   GameManager* manager = start->gameManager();
   ASSERT_NE(manager, nullptr);

@@ -42,7 +42,7 @@ TEST(SceneContent, AuthoringMistakesInOperationsAreReported) {
   TestGame game(options);
   const char* text = R"({
     "nodes": [
-      { "id": "a", "components": [ { "type": "UISprite", "fields": {} },
+      { "id": "a", "components": [ { "type": "Sprite", "fields": {} },
           { "type": "GameplayObject", "fields": { "operationsList": [
               { "gameEvent": "ClickWithInventoryObject", "gameAction": "act" },
               { "gameEvent": "ClickWithInventoryObject", "gameAction": "act",

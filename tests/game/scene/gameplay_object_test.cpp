@@ -39,7 +39,7 @@ class GameplayObjectTest : public SceneTest {
     node->SetLayer(engine::Layers::kUI);
     node->transform().SetLocalPosition(position);
     node->transform().SetLocalEulerAngles({0, 0, angle});
-    node->AddComponent<toolkit::UISprite>();
+    node->AddComponent<toolkit::Sprite>();
     auto* object = node->AddComponent<GameplayObject>();
     if (!correct) SetCorrection(*object, false);
     engine::Node* raw = node.get();
@@ -134,7 +134,7 @@ TEST_F(GameplayObjectTest, SettersRaiseOnlyOnRealChangesAndKeepSwitchesIndepende
 
 TEST_F(GameplayObjectTest, ActivityFollowsTheColliderAndAddsOneWhenMissing) {
   engine::Node* node = root_->CreateChild("Bare");
-  node->AddComponent<toolkit::UISprite>()->SetDimensions(40, 20);
+  node->AddComponent<toolkit::Sprite>()->SetDimensions(40, 20);
   auto* object = node->AddComponent<GameplayObject>();
   EventLog log(*object);
   EXPECT_FALSE(object->IsActive());

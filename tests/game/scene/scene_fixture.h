@@ -100,16 +100,16 @@ class TestInventory final : public InventoryLink {
 class SceneTest : public ::testing::Test {
  protected:
   SceneTest() : game_(Options()) {
-    root_ = game_.scene().CreateNode("UI Root");
+    root_ = game_.scene().CreateNode("Interface");
     root_->SetLayer(engine::Layers::kUI);
-    root_->AddComponent<toolkit::UIRoot>()->manualHeight = 720;
+    root_->AddComponent<toolkit::Root>()->manualHeight = 720;
     engine::Node* cameraNode = root_->CreateChild("Camera");
     cameraNode->SetLayer(engine::Layers::kUI);
     cameraNode->AddComponent<engine::Camera>()->cullingMask = engine::kAllLayers;
-    cameraNode->AddComponent<toolkit::UICamera>();
+    cameraNode->AddComponent<toolkit::EventCamera>();
     UniqueGOIDManager::SeedGenerator(12345);
   }
-  ~SceneTest() override { toolkit::UICamera::IsInverseTouchActive = false; }
+  ~SceneTest() override { toolkit::EventCamera::IsInverseTouchActive = false; }
 
   static TestGameOptions Options() {
     TestGameOptions options;
@@ -124,7 +124,7 @@ class SceneTest : public ::testing::Test {
     engine::Node* node = (parent ? parent : root_)->CreateChild(name);
     node->SetLayer(engine::Layers::kUI);
     node->transform().SetLocalPosition(position);
-    node->AddComponent<toolkit::UISprite>()->SetDimensions(size.x, size.y);
+    node->AddComponent<toolkit::Sprite>()->SetDimensions(size.x, size.y);
     node->AddComponent<engine::BoxCollider>()->SetSize({size.x, size.y, 1.0f});
     return node;
   }
@@ -147,7 +147,7 @@ class SceneTest : public ::testing::Test {
 
   // Taps the screen over a node through the touch dispatcher.
   void TapOn(const engine::Node& node) {
-    auto point = toolkit::UICamera::ScreenPointOf(node);
+    auto point = toolkit::EventCamera::ScreenPointOf(node);
     ASSERT_TRUE(point.has_value()) << node.name();
     game_.Tap(*point);
   }

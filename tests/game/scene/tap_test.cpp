@@ -20,7 +20,7 @@ class TapTest : public SceneTest {
   GameplayObject* AddSelectable(const std::string& name, glm::vec3 position) {
     engine::Node* node = AddWidgetNode(name, position, room_);
     engine::Node* outline = node->CreateChild("Outline");
-    outline->AddComponent<toolkit::UISprite>()->SetEnabled(false);
+    outline->AddComponent<toolkit::Sprite>()->SetEnabled(false);
     outline->AddComponent<OutlineBackground>();
     auto* object = node->AddComponent<GameplayObject>();
     location_->Track(*object);
@@ -65,7 +65,7 @@ TEST_F(TapTest, TapsOutsideTheColliderOrOnAnInactiveObjectRunNothing) {
 
 TEST_F(TapTest, ASelectableObjectTogglesAndItsOutlineFollows) {
   GameplayObject* object = AddSelectable("Key", {0, 0, 0});
-  auto* outline = object->node().Find("Outline")->GetComponent<toolkit::UISprite>();
+  auto* outline = object->node().Find("Outline")->GetComponent<toolkit::Sprite>();
   ASSERT_TRUE(object->IsSelectable());
   TapOn(object->node());
   EXPECT_TRUE(object->IsSelected());
@@ -176,7 +176,7 @@ class TouchTunnelTest : public TapTest {
     // The tunnel lies over the target, drawn beneath it so the usual hit test finds the target.
     engine::Node* node = AddWidgetNode("Tunnel", {0, 0, 0}, nullptr, {100, 100});
     node->SetLayer(kTunnelLayer);
-    node->GetComponent<toolkit::UISprite>()->depth = -10;
+    node->GetComponent<toolkit::Sprite>()->depth = -10;
     tunnel_ = node->AddComponent<TouchTonnelObject>();
   }
   static constexpr int kTunnelLayer = 9;
@@ -186,7 +186,7 @@ class TouchTunnelTest : public TapTest {
 };
 
 TEST_F(TouchTunnelTest, SwitchOnTapsReachObjectsOnlyThroughAnEnabledTunnel) {
-  toolkit::UICamera::IsInverseTouchActive = true;
+  toolkit::EventCamera::IsInverseTouchActive = true;
   TapOn(target_->node());
   TapOn(beside_->node());
   EXPECT_EQ(journal_, (std::vector<std::string>{"target"}));
