@@ -8,6 +8,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/event.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -91,9 +92,11 @@ class Spinner final : public Component {
  public:
   void Update() override {
     transform().SetLocalEulerAngles(transform().localEulerAngles() + glm::vec3(0, 0, 1));
+    spun.Raise(transform().localEulerAngles().z);
   }
   void LateUpdate() override { ++frames; }
   long frames = 0;
+  Event<float> spun;
 };
 
 TEST(Allocation, SteadyStateFrameAllocatesNothing) {
@@ -103,7 +106,9 @@ TEST(Allocation, SteadyStateFrameAllocatesNothing) {
   scene.CreateNode("Camera")->AddComponent<Camera>();
   for (int i = 0; i < 200; ++i) {
     Node* node = scene.CreateNode("Node");
-    node->AddComponent<Spinner>();
+    auto* spinner = node->AddComponent<Spinner>();
+    spinner->spun.Subscribe([spinner](float) { ++spinner->frames; });
+    spinner->spun.Subscribe([](float) {});
     node->AddComponent<BoxCollider>();
     node->CreateChild("Child")->AddComponent<BoxCollider>();
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,65 @@ TEST(Event, CallsSubscribersInOrderAndTwiceWhenSubscribedTwice) {
   EXPECT_EQ(calls, (std::vector<std::string>{"other2", "h2"}));
 }
 
-TEST(Event, SubscribingAndUnsubscribingWhileRaisedUsesASnapshot) {
-  Event<> event;
+// Changes made by a handler during a raise: one removed later in the list is not called, one
+// added waits for the next raise, and clearing stops the rest of the raise.
+TEST(Event, ChangesDuringARaise) {
+  struct Case {
+    const char* name;
+    // What the first handler does on the first raise.
+    std::function<void(Event<>&, EventToken later)> firstHandlerDoes;
+    std::vector<std::string> firstRaise;
+    std::vector<std::string> secondRaise;
+  };
   std::vector<std::string> calls;
-  EventToken second = 0;
-  event.Subscribe([&] {
-    calls.push_back("first");
-    event.Unsubscribe(second);
-    event.Subscribe([&] { calls.push_back("added"); });
+  const Case cases[] = {
+      {"unsubscribe a later handler",
+       [](Event<>& e, EventToken later) { e.Unsubscribe(later); },
+       {"first"},
+       {"first"}},
+      {"subscribe a new handler",
+       [&](Event<>& e, EventToken) { e.Subscribe([&] { calls.push_back("added"); }); },
+       {"first", "later"},
+       {"first", "later", "added"}},
+      {"clear", [](Event<>& e, EventToken) { e.Clear(); }, {"first"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Event<> event;
+    EventToken later = 0;
+    int raises = 0;
+    event.Subscribe([&] {
+      calls.push_back("first");
+      if (raises == 1) c.firstHandlerDoes(event, later);
+    });
+    later = event.Subscribe([&] { calls.push_back("later"); });
+    for (const auto* expected : {&c.firstRaise, &c.secondRaise}) {
+      calls.clear();
+      ++raises;
+      event.Raise();
+      EXPECT_EQ(calls, *expected);
+    }
+  }
+}
+
+// A handler that raises the same event again: the inner raise sees the removal made before it,
+// and the outer raise does not call the removed handler afterwards either.
+TEST(Event, NestedRaiseSeesRemovals) {
+  Event<int> event;
+  std::vector<std::string> calls;
+  EventToken later = 0;
+  event.Subscribe([&](int depth) {
+    calls.push_back("first" + std::to_string(depth));
+    if (depth == 0) {
+      event.Unsubscribe(later);
+      event.Raise(1);
+    }
   });
-  second = event.Subscribe([&] { calls.push_back("second"); });
-  event.Raise();
-  // The snapshot still holds "second"; "added" joins from the next raise on.
-  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
-  calls.clear();
-  event.Raise();
-  EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+  later = event.Subscribe([&](int depth) { calls.push_back("later" + std::to_string(depth)); });
+  event.Raise(0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first0", "first1"}));
+  EXPECT_EQ(event.SubscriberCount(), 1u);
+  EXPECT_FALSE(event.Unsubscribe(later));
 }
 
 TEST(Event, HandlerMayUnsubscribeItself) {
