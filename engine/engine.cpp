@@ -4,6 +4,7 @@
 #include <cassert>
 #include <system_error>
 
+#include "engine/assert.h"
 #include "engine/camera.h"
 #include "engine/log.h"
 #include "engine/plugin.h"
@@ -265,7 +266,9 @@ void Destroy(Object* object) {
 }
 
 void DestroyImmediate(Object* object) {
-  if (object && Engine::TryGet()) Engine::Get().DestroyNow(object);
+  Engine* engine = Engine::TryGet();
+  KEYHOLE_ASSERT(!engine || !engine->inFrame(), "DestroyImmediate inside a frame: use Destroy");
+  if (object && engine) engine->DestroyNow(object);
 }
 
 }  // namespace keyhole::engine

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assert.h"
 #include "engine/component.h"
 #include "engine/transform.h"
 
@@ -44,7 +45,10 @@ class Node : public Object {
   Node* parent() const { return parent_; }
   const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
   size_t childCount() const { return children_.size(); }
-  Node* child(size_t index) const { return children_[index].get(); }
+  Node* child(size_t index) const {
+    KEYHOLE_ASSERT(index < children_.size(), "Node::child index out of range");
+    return children_[index].get();
+  }
   int siblingIndex() const;
   Node* root();
 

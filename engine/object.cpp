@@ -1,6 +1,9 @@
 #include "engine/object.h"
 
 #include <cassert>
+#include <thread>
+
+#include "engine/assert.h"
 
 namespace keyhole::engine {
 namespace {
@@ -14,6 +17,7 @@ struct SlotMap {
   std::vector<Slot> slots;
   std::vector<uint32_t> freeList;
   size_t live = 0;
+  std::thread::id owner = std::this_thread::get_id();
 };
 
 SlotMap& Slots() {
@@ -43,6 +47,8 @@ size_t ObjectRegistry::LiveCount() {
 
 ObjectId ObjectRegistry::Register(Object* object) {
   auto& map = Slots();
+  KEYHOLE_ASSERT(map.owner == std::this_thread::get_id(),
+                 "an object was created off the main thread; post the work to the main thread");
   uint32_t index;
   if (!map.freeList.empty()) {
     index = map.freeList.back();

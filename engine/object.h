@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assert.h"
+
 namespace keyhole::engine {
 
 struct ObjectId {
@@ -43,7 +45,9 @@ class Object {
   std::string name_;
 };
 
-// The slot map of live objects. Single-threaded: the engine's main thread owns it.
+// The slot map of live objects. Single-threaded: the thread that registers the first object owns
+// it, and registering from another thread is a programmer mistake (post the work to the main
+// thread instead).
 class ObjectRegistry {
  public:
   static Object* Lookup(ObjectId id);
@@ -68,8 +72,9 @@ class Ref {
       : Ref(other.get()) {}  // NOLINT: implicit upcast
 
   T* get() const { return static_cast<T*>(ObjectRegistry::Lookup(id_)); }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Dereferencing a Ref that reads none is a programmer mistake; test it (or use get()) first.
+  T* operator->() const { return Checked(); }
+  T& operator*() const { return *Checked(); }
   explicit operator bool() const { return get() != nullptr; }
   void reset() { id_ = {}; }
   ObjectId id() const { return id_; }
@@ -78,13 +83,20 @@ class Ref {
   friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
  private:
+  T* Checked() const {
+    T* object = get();
+    KEYHOLE_ASSERT(object, "dereferenced a Ref that reads none");
+    return object;
+  }
+
   ObjectId id_;
 };
 
 // Requests destruction at the end of the current frame (nodes take their children and
 // components with them). Safe to call twice and on nullptr.
 void Destroy(Object* object);
-// Destroys at once, outside any frame (tests and tear-down). Lifecycle calls still run.
+// Destroys at once, outside any frame (tests and tear-down); inside a frame it is a programmer
+// mistake (use Destroy). Lifecycle calls still run.
 void DestroyImmediate(Object* object);
 
 }  // namespace keyhole::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
@@ -134,6 +135,8 @@ std::unique_ptr<Scene> SceneManager::Build(const std::string& name, std::string&
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name) {
+  Engine* engine = Engine::TryGet();
+  KEYHOLE_ASSERT(!engine || !engine->inFrame(), "LoadSceneNow inside a frame: use LoadScene");
   std::string error;
   std::unique_ptr<Scene> scene = Build(name, error);
   if (!scene) {

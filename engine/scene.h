@@ -75,7 +75,8 @@ class SceneManager {
 
   // Deferred to the end of the frame (several requests: the last one wins).
   void LoadScene(const std::string& name);
-  // Loads at once (outside frames: start-up, tests). Returns false and logs on failure.
+  // Loads at once, outside frames (start-up, tests); inside a frame it is a programmer mistake
+  // (use LoadScene). Returns false and logs on failure.
   bool LoadSceneNow(const std::string& name);
 
   Scene* activeScene() const { return active_.get(); }
