@@ -85,12 +85,18 @@ void SceneManager::RegisterBuilder(const std::string& name, std::function<void(S
   builders_[name] = std::move(builder);
 }
 
-void SceneManager::AddProvider(SceneProvider provider) {
-  providers_.push_back(std::move(provider));
+void SceneManager::AddProvider(SceneProvider provider, SceneProbe probe) {
+  providers_.push_back({std::move(provider), std::move(probe)});
 }
 
 bool SceneManager::HasScene(const std::string& name) const {
   return builders_.count(name) > 0;
+}
+
+bool SceneManager::CanLoad(const std::string& name) const {
+  if (HasScene(name)) return true;
+  return std::any_of(providers_.begin(), providers_.end(),
+                     [&](const Provider& p) { return p.probe && p.probe(name); });
 }
 
 const std::string& SceneManager::activeSceneName() const {
@@ -120,7 +126,7 @@ std::unique_ptr<Scene> SceneManager::Build(const std::string& name, std::string&
       return scene;
     }
     for (const auto& provider : providers_) {
-      std::optional<std::string> result = provider(name, *scene);
+      std::optional<std::string> result = provider.build(name, *scene);
       if (!result) continue;
       if (result->empty()) return scene;
       error = *result;
@@ -141,6 +147,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   std::unique_ptr<Scene> scene = Build(name, error);
   if (!scene) {
     log::Error("Scene {} could not be loaded: {}", name, error);
+    sceneLoadFailed.Raise(name, error);
     return false;
   }
   // The new scene becomes the active one before the old one is torn down, so objects created
@@ -150,7 +157,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   old.reset();
   active_->GoLive();
   log::Info("Scene loaded: {}", name);
-  if (onSceneLoaded) onSceneLoaded(name);
+  sceneLoaded.Raise(name);
   return true;
 }
 

@@ -3,8 +3,9 @@
 // A scene owns its root nodes and the data assets defined with it. Scenes are loaded by name:
 // from builders registered in code, or from providers (the content loader) that fill a scene
 // from a file. A load requested during a frame happens at its end: the new scene is built first
-// (a failure keeps the old one and logs why), then every node not marked to survive is
-// destroyed, then the new scene goes live and its components get Awake/OnEnable.
+// (a failure keeps the old one, logs why and raises sceneLoadFailed), then every node not marked
+// to survive is destroyed, then the new scene goes live, its components get Awake/OnEnable, and
+// sceneLoaded is raised.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event.h"
 #include "engine/node.h"
 
 namespace keyhole::engine {
@@ -36,9 +38,6 @@ class Scene {
   Object* AddAsset(std::unique_ptr<Object> asset);
   const std::vector<std::unique_ptr<Object>>& assets() const { return assets_; }
 
-  // Makes the scene live: its active nodes' components get Awake and OnEnable.
-  void GoLive();
-
   template <class F>
   void VisitNodes(bool includeInactive, F&& visit) const {
     for (const auto& root : roots_) {
@@ -50,6 +49,8 @@ class Scene {
   friend class Node;
   friend class Engine;
   friend class SceneManager;
+  // Makes the scene live: its active nodes' components get Awake and OnEnable.
+  void GoLive();
   std::unique_ptr<Node> DetachRoot(Node* node);
   bool RemoveAsset(Object* asset);
   void DestroyAll();
@@ -63,6 +64,8 @@ class Scene {
 // Fills `scene` for a name. Returns std::nullopt when the name is not this provider's, an empty
 // string on success, or the error message.
 using SceneProvider = std::function<std::optional<std::string>(const std::string&, Scene&)>;
+// Says whether a provider has a scene by a name, without building it.
+using SceneProbe = std::function<bool(const std::string&)>;
 
 class SceneManager {
  public:
@@ -70,8 +73,11 @@ class SceneManager {
   ~SceneManager();
 
   void RegisterBuilder(const std::string& name, std::function<void(Scene&)> builder);
-  void AddProvider(SceneProvider provider);
+  void AddProvider(SceneProvider provider, SceneProbe probe);
+  // A scene registered in code under this name.
   bool HasScene(const std::string& name) const;
+  // A builder or any provider has a scene by this name (it may still fail to build).
+  bool CanLoad(const std::string& name) const;
 
   // Deferred to the end of the frame (several requests: the last one wins).
   void LoadScene(const std::string& name);
@@ -116,16 +122,24 @@ class SceneManager {
   std::vector<Node*> FindAllWithTag(std::string_view tag) const;
 
   // Raised after a scene went live, with its name.
-  std::function<void(const std::string&)> onSceneLoaded;
+  Event<const std::string&> sceneLoaded;
+  // Raised when a load failed (the old scene stays), with the scene's name and the reason.
+  Event<const std::string&, const std::string&> sceneLoadFailed;
 
   bool HasPendingLoad() const { return pending_.has_value(); }
-  void RunPendingLoad();
 
  private:
+  friend class Engine;
+  // Run by the engine at the end of a frame.
+  void RunPendingLoad();
   std::unique_ptr<Scene> Build(const std::string& name, std::string& error);
 
   std::map<std::string, std::function<void(Scene&)>> builders_;
-  std::vector<SceneProvider> providers_;
+  struct Provider {
+    SceneProvider build;
+    SceneProbe probe;
+  };
+  std::vector<Provider> providers_;
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;
   std::optional<std::string> pending_;

@@ -1345,25 +1345,32 @@ std::optional<std::filesystem::path> TemplateFilePath(const std::filesystem::pat
 
 namespace {
 
+// The scene file for a name in the current engine's content folder, when it exists.
+std::optional<std::filesystem::path> ExistingSceneFile(const std::string& name) {
+  Engine* current = Engine::TryGet();
+  if (!current) return std::nullopt;
+  auto file = SceneFilePath(current->resources().contentRoot(), name);
+  std::error_code ec;
+  if (!file || !std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+  return file;
+}
+
 // Scene files load by name through every Engine's scene manager.
-const bool kSceneProviderRegistered =
-    RegisterPlugin({"content.scenes",
-                    10,
-                    [](Engine& engine) {
-                      engine.scenes().AddProvider(
-                          [](const std::string& name, Scene& scene) -> std::optional<std::string> {
-                            Engine* current = Engine::TryGet();
-                            if (!current) return std::nullopt;
-                            auto file = SceneFilePath(current->resources().contentRoot(), name);
-                            std::error_code ec;
-                            if (!file || !std::filesystem::is_regular_file(*file, ec))
-                              return std::nullopt;
-                            Diagnostics problems;
-                            if (LoadSceneFile(*file, scene, problems)) return std::string();
-                            return problems.Summary();
-                          });
-                    },
-                    {}});
+const bool kSceneProviderRegistered = RegisterPlugin(
+    {"content.scenes",
+     10,
+     [](Engine& engine) {
+       engine.scenes().AddProvider(
+           [](const std::string& name, Scene& scene) -> std::optional<std::string> {
+             auto file = ExistingSceneFile(name);
+             if (!file) return std::nullopt;
+             Diagnostics problems;
+             if (LoadSceneFile(*file, scene, problems)) return std::string();
+             return problems.Summary();
+           },
+           [](const std::string& name) { return ExistingSceneFile(name).has_value(); });
+     },
+     {}});
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -186,6 +188,12 @@ TEST_F(LifecycleTest, SceneLoadDestroysExactlyTheNodesNotMarkedToSurvive) {
   });
   scenes.RegisterBuilder("Second",
                          [](Scene& s) { s.CreateNode("New")->AddComponent<Recorder>("new"); });
+  // Any number of listeners hear of each load, after the new scene went live.
+  Calls loaded;
+  scenes.sceneLoaded.Subscribe([&](const std::string& name) { loaded.push_back("a:" + name); });
+  scenes.sceneLoaded.Subscribe([&](const std::string& name) {
+    loaded.push_back("b:" + name + (scenes.FindNode("New") ? "+New" : ""));
+  });
   ASSERT_TRUE(scenes.LoadSceneNow("First"));
   EXPECT_EQ(TakeCalls(), (Calls{"keep.Awake", "keep.OnEnable", "drop.Awake", "drop.OnEnable"}));
   Node* keep = scenes.FindNode("Keep");
@@ -205,6 +213,7 @@ TEST_F(LifecycleTest, SceneLoadDestroysExactlyTheNodesNotMarkedToSurvive) {
   EXPECT_EQ(keepRef.get(), keep);
   EXPECT_EQ(dropRef.get(), nullptr);
   EXPECT_NE(scenes.FindNode("New"), nullptr);
+  EXPECT_EQ(loaded, (Calls{"a:First", "b:First", "a:Second", "b:Second+New"}));
 }
 
 TEST_F(LifecycleTest, FailedSceneLoadKeepsTheOldScene) {
@@ -215,12 +224,47 @@ TEST_F(LifecycleTest, FailedSceneLoadKeepsTheOldScene) {
     throw std::runtime_error("bad content");
   });
   scene().CreateNode("Old");
+  Calls failed;
+  scenes.sceneLoadFailed.Subscribe([&](const std::string& name, const std::string& reason) {
+    failed.push_back(name + ": " + reason);
+  });
+  int loaded = 0;
+  scenes.sceneLoaded.Subscribe([&](const std::string&) { ++loaded; });
   EXPECT_FALSE(scenes.LoadSceneNow("Broken"));
-  EXPECT_FALSE(scenes.LoadSceneNow("Missing"));
+  scenes.LoadScene("Missing");  // a deferred load reports its failure the same way
+  game_.Step();
+  EXPECT_EQ(failed, (Calls{"Broken: bad content", "Missing: no scene named 'Missing'"}));
+  EXPECT_EQ(loaded, 0);
   EXPECT_NE(scenes.FindNode("Old"), nullptr);
   EXPECT_TRUE(TakeCalls().empty());  // the half-built scene never went live
   EXPECT_TRUE(game_.log().Contains("Scene Broken could not be loaded: bad content"));
   EXPECT_TRUE(game_.log().Contains("Scene Missing could not be loaded: no scene named 'Missing'"));
+}
+
+// CanLoad asks code builders and every provider without building anything.
+TEST(SceneManager, CanLoadAsksBuildersAndEveryProvider) {
+  TestGame game;  // with the content loader, whose provider serves the demo's scene files
+  auto& scenes = game.engine().scenes();
+  int built = 0;
+  scenes.RegisterBuilder("InCode", [&](Scene&) { ++built; });
+  scenes.AddProvider(
+      [&](const std::string& name, Scene&) -> std::optional<std::string> {
+        if (name != "Generated") return std::nullopt;
+        ++built;
+        return std::string();
+      },
+      [](const std::string& name) { return name == "Generated"; });
+  const std::pair<const char*, bool> cases[] = {
+      {"InCode", true},
+      {"Generated", true},
+      {"StartMenu", true},
+      {"Missing", false},
+      {"../Scenes/StartMenu", false},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(scenes.CanLoad(name), expected) << name;
+  EXPECT_EQ(built, 0);
+  EXPECT_TRUE(scenes.LoadSceneNow("Generated"));
 }
 
 TEST(Refs, ReadAsNoneAfterDestructionAndSlotReuse) {
