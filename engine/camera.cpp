@@ -8,7 +8,7 @@
 namespace keyhole::engine {
 
 Camera* Camera::main() {
-  auto& cameras = Engine::Get().cameras();
+  const auto& cameras = Engine::Get().cameras();
   for (Camera* camera : cameras) {
     if (camera->node().tag() == "PrimaryCamera") return camera;
   }
@@ -23,11 +23,11 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 void Camera::OnEnable() {
-  Engine::Get().cameras().push_back(this);
+  Engine::Get().cameras_.push_back(this);
 }
 
 void Camera::OnDisable() {
-  std::erase(Engine::Get().cameras(), this);
+  std::erase(Engine::Get().cameras_, this);
 }
 
 float Camera::worldUnitsPerPixel() const {

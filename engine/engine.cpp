@@ -41,6 +41,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 }
 
 Engine::~Engine() {
+  // Tasks still posted would find a world being torn down; drop them, and refuse later posts.
+  mainThread_.Close();
   for (auto it = uninstalls_.rbegin(); it != uninstalls_.rend(); ++it)
     (*it)(*this);
   // Scenes end while the engine is still reachable, so OnDestroy handlers may use it.
@@ -70,6 +72,8 @@ void Engine::Step() {
   input_.BeginFrame(events_);
   for (size_t i = 0; i < inputHooks_.size(); ++i)
     inputHooks_[i].input();
+  if (input_.GetKeyDown(KeyCode::Escape)) backKey_.Offer();
+  mainThread_.Drain();
 
   RunStarts();
   RunUpdates(updates_, false);

@@ -1,6 +1,7 @@
 // Engine: owns the subsystems and runs frames.
 //
-// One frame: backend events and input, the input hooks (the toolkit's touch dispatcher), due
+// One frame: backend events and input, the input hooks (the toolkit's touch dispatcher), a back
+// key press offered to the back handlers, the tasks other threads posted to the main thread, due
 // Starts, Updates, delayed calls and routines, LateUpdates, rendering (render hooks, then the
 // backend presents the canvas), end-of-frame destruction, then a pending scene load.
 //
@@ -17,6 +18,7 @@
 #include "engine/backend.h"
 #include "engine/image.h"
 #include "engine/input.h"
+#include "engine/main_thread.h"
 #include "engine/physics.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
@@ -81,22 +83,32 @@ class Engine {
   void RemoveHook(HookToken token);
   Color clearColor = Color::Black();
 
+  // Writes the canvas of the last frame as PNG.
+  bool SaveScreenshot(const std::filesystem::path& file) const;
+
+  // Enabled cameras in the order they were enabled.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+
+  // Work posted from other threads, drained once per frame (see main_thread.h).
+  MainThreadQueue& mainThread() { return mainThread_; }
+  // Who answers the back key this frame (see input.h).
+  BackKeyStack& backKey() { return backKey_; }
+
+ private:
+  // Internals driven by components, cameras and the destruction functions of object.h.
+  friend class Component;
+  friend class Camera;
+  friend void Destroy(Object* object);
+  friend void DestroyImmediate(Object* object);
+  void OnComponentOn(Component* component);
+  void OnComponentOff(Component* component);
+  void OnComponentGone(Component* component);
   // Deferred destruction (see Destroy in object.h).
   void RequestDestroy(Object* object);
   // Destroys everything requested so far (run at the end of each frame).
   void FlushDestroyed();
   void DestroyNow(Object* object);
 
-  // Writes the canvas of the last frame as PNG.
-  bool SaveScreenshot(const std::filesystem::path& file) const;
-
-  // Engine internals used by components.
-  void OnComponentOn(Component* component);
-  void OnComponentOff(Component* component);
-  void OnComponentGone(Component* component);
-  std::vector<Camera*>& cameras() { return cameras_; }
-
- private:
   struct Hook {
     HookToken token;
     int order;
@@ -135,6 +147,8 @@ class Engine {
   std::vector<Camera*> cameras_;
   bool inFrame_ = false;
   std::vector<std::function<void(Engine&)>> uninstalls_;
+  MainThreadQueue mainThread_;
+  BackKeyStack backKey_;
 };
 
 // Shortcuts to the current engine's subsystems.

@@ -77,4 +77,27 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
   }
 }
 
+BackToken BackKeyStack::Push(Handler handler) {
+  entries_.push_back({++lastToken_, std::move(handler)});
+  return lastToken_;
+}
+
+bool BackKeyStack::Pop(BackToken token) {
+  return std::erase_if(entries_, [&](const Entry& e) { return e.token == token; }) > 0;
+}
+
+bool BackKeyStack::Offer() {
+  // Walks by token, not by position: handlers may push and pop while the press goes down the
+  // stack. Tokens grow from the bottom up, so one pushed during this offer is above `below`.
+  BackToken below = lastToken_ + 1;
+  for (;;) {
+    auto next = std::find_if(entries_.rbegin(), entries_.rend(),
+                             [&](const Entry& e) { return e.token < below; });
+    if (next == entries_.rend()) return false;
+    below = next->token;
+    Handler handler = next->handler;  // a copy: the handler may pop itself
+    if (handler()) return true;
+  }
+}
+
 }  // namespace keyhole::engine

@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace keyhole::engine {
@@ -64,6 +66,36 @@ class Input {
   bool held_[kKeyCount] = {};
   bool down_[kKeyCount] = {};
   bool up_[kKeyCount] = {};
+};
+
+// Who answers the back key: Escape, which is also what the Android back key arrives as.
+//
+// Menus and locations push a handler when they open and pop it with its token when they close.
+// The engine offers each press (at most one a frame, right after input) to the handlers from the
+// top down: the first that returns true has handled it and no one below hears of it; one that
+// returns false declines (it has nothing to close right now) and the press goes one further down.
+// So a press is handled by at most one handler. Handlers pushed while a press is offered are
+// first asked about the next press; handlers popped meanwhile are not asked.
+using BackToken = uint64_t;
+
+class BackKeyStack {
+ public:
+  using Handler = std::function<bool()>;
+
+  BackToken Push(Handler handler);
+  // Removes exactly the handler the token names, wherever it is; false when it is gone already.
+  bool Pop(BackToken token);
+  // Offers one press; returns whether a handler took it.
+  bool Offer();
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    BackToken token;
+    Handler handler;
+  };
+  std::vector<Entry> entries_;
+  BackToken lastToken_ = 0;
 };
 
 }  // namespace keyhole::engine

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <SDL.h>
+
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -38,6 +40,31 @@ TEST_F(SdlBackend, OpensPresentsAndTakesInjectedInput) {
   EXPECT_TRUE(engine.input().GetKeyDown(KeyCode::Space));
   EXPECT_GE(engine.time().deltaTime(), 0.0f);
   EXPECT_LE(engine.time().deltaTime(), 0.1f);
+}
+
+// The window's own key events reach the back handlers: Escape and the Android back key alike.
+TEST_F(SdlBackend, BackKeysFromTheWindowReachTheBackHandler) {
+  testing::TempDir data;
+  EngineConfig config;
+  config.backend = "sdl";
+  config.width = 160;
+  config.height = 120;
+  config.dataDir = data.path();
+  config.installPlugins = false;
+  Engine engine(config);
+  ASSERT_STREQ(engine.backend().name(), "sdl");
+  int presses = 0;
+  engine.backKey().Push([&] { return ++presses > 0; });
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.key.keysym.sym = key;
+      ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+      engine.Step();
+    }
+  }
+  EXPECT_EQ(presses, 2);
 }
 
 // Real sound through SDL_mixer (on the dummy audio driver, which consumes samples in real time).
