@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/animation.h"
 #include "engine/content/reflect.h"
 #include "engine/log.h"
 
@@ -90,6 +91,12 @@ void Callback::Execute(const std::vector<Callback>& list) {
   for (const Callback& d : snapshot)
     d.Execute();
 }
+
+// Clip events (engine/animation.h) reach every bindable operation of the player's node too.
+[[maybe_unused]] static const bool kClipEventsRunOperations =
+    engine::AddClipEventFallback([](engine::Node& node, const engine::ClipEvent& event) {
+      return FindOperationTarget(node, event.operation) && InvokeOperation(node, event.operation);
+    });
 
 KEYHOLE_RECORD(Callback)
     .Field("target", &Callback::target)

@@ -34,6 +34,7 @@ class Sprite : public Widget {
 
   // Sets the size to the image's size.
   void SizeToContent() override;
+  void SetAnimatedSprite(const std::string& name) override { spriteName = name; }
   void OnDraw(const DrawContext& context) override;
   KEYHOLE_REFLECTED(Sprite);
   const char* TypeName() const override { return "Sprite"; }

@@ -16,6 +16,7 @@
 
 #include <array>
 
+#include "engine/animation.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/content/reflected.h"
@@ -67,7 +68,8 @@ struct DrawContext {
   float panelAlpha = 1.0f;
 };
 
-class Widget : public engine::Component {
+// Clips animate a widget's alpha (and a sprite's image) through engine::Animatable.
+class Widget : public engine::Component, public engine::Animatable {
  public:
   engine::Color color = engine::Color::White();
   Pivot pivot = Pivot::Center;
@@ -90,6 +92,7 @@ class Widget : public engine::Component {
 
   float alpha() const { return color.a; }
   void SetAlpha(float alpha) { color.a = alpha; }
+  void SetAnimatedAlpha(float alpha) override { SetAlpha(alpha); }
 
   // Visible: enabled, on an active node, with some alpha (its own and its panel's).
   bool isVisible() const;
