@@ -1,10 +1,13 @@
 #include "toolkit/renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <system_error>
+#include <typeinfo>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/particles.h"
 #include "engine/plugin.h"
 #include "toolkit/event_camera.h"
 #include "toolkit/fonts.h"
@@ -30,7 +33,21 @@ struct DrawItem {
   int sortingOrder;
   int depth;
   size_t sequence;
+  // Set (with widget null) for a particle source, drawn in the same order as the widgets.
+  const engine::ParticleSource* particles = nullptr;
 };
+
+// Particle sources sort by their own order, above the widgets of the same order.
+void GatherParticles(const engine::Node& node, std::vector<DrawItem>& out) {
+  for (const auto& component : node.components()) {
+    // The type is final, so a type compare finds it without a dynamic_cast per component.
+    if (typeid(*component) != typeid(engine::ParticleSource)) continue;
+    auto* source = static_cast<const engine::ParticleSource*>(component.get());
+    if (source->activeAndEnabled() && source->particleCount() > 0) {
+      out.push_back({nullptr, nullptr, source->sortingOrder, INT_MAX, out.size(), source});
+    }
+  }
+}
 
 // Depth-first over active nodes, remembering the nearest enabled panel; the widgets of a
 // disabled panel are left out.
@@ -49,6 +66,7 @@ void Gather(const engine::Node& node, const Panel* panel, bool panelOn,
       }
     }
   }
+  GatherParticles(node, out);
   for (const auto& child : node.children())
     Gather(*child, panel, panelOn, out);
 }
@@ -86,7 +104,8 @@ std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   SortForDrawing(items);
   std::vector<Widget*> out;
   for (const DrawItem& item : items) {
-    if (SeenBy(camera, *item.widget) && item.widget->color.a * PanelAlpha(item.panel) > 0.001f) {
+    if (item.widget && SeenBy(camera, *item.widget) &&
+        item.widget->color.a * PanelAlpha(item.panel) > 0.001f) {
       out.push_back(item.widget);
     }
   }
@@ -99,7 +118,7 @@ void DrawWidgets(engine::Canvas& canvas) {
   if (items.empty()) return;
   // Parents come before children in the walk, so chained anchors settle in one pass.
   for (const DrawItem& item : items) {
-    if (item.widget->isAnchored()) item.widget->UpdateAnchors();
+    if (item.widget && item.widget->isAnchored()) item.widget->UpdateAnchors();
   }
   SortForDrawing(items);
   // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
@@ -113,6 +132,10 @@ void DrawWidgets(engine::Canvas& canvas) {
     cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
   for (engine::Camera* camera : cameras) {
     for (const DrawItem& item : items) {
+      if (item.particles) {
+        item.particles->Draw(canvas, *camera);
+        continue;
+      }
       Widget* widget = item.widget;
       float alpha = PanelAlpha(item.panel);
       if (!SeenBy(*camera, *widget) || widget->color.a * alpha <= 0.001f) continue;

@@ -3,8 +3,10 @@
 // Each frame, after the LateUpdates, the renderer walks the loaded scenes, places anchored
 // widgets, and for every enabled camera (lowest depth first) draws the visible widgets on the
 // layers of its culling mask: by panel sorting order, then widget depth, then hierarchy order.
-// The same canvas is shown in the window (sdl) and written by --screenshot (headless). The
-// immediate-mode overlays (toolkit/overlay.h) are drawn last, over everything.
+// Particle sources (engine/particles.h) join that order by their own sorting order, above the
+// widgets of an equal order. The same canvas is shown in the window (sdl) and written by
+// --screenshot (headless). The immediate-mode overlays (toolkit/overlay.h) are drawn last, over
+// everything.
 //
 // Installed with the toolkit plugin: before the Starts of each frame the UI roots size their
 // cameras and the touch dispatcher (EventCamera) runs.
