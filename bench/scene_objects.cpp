@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/figures.h"
+#include "engine/animation.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -28,13 +29,6 @@ constexpr int kOperations = 50;
 class EmptyUpdate final : public engine::Component {
  public:
   void Update() override {}
-};
-
-// An animation player that is never playing.
-class IdleAnimation final : public engine::Component, public ObjectAnimation {
- public:
-  bool IsPlaying() const override { return false; }
-  void EnableAllStates() override {}
 };
 
 class CountingAction final : public GameplayAction {
@@ -67,7 +61,7 @@ void BuildLevel(engine::Scene& scene, Make make) {
       node->transform().SetLocalPosition({i * 10.0f - 500.0f, room * 60.0f - 300.0f, 0.0f});
       node->AddComponent<toolkit::Sprite>()->SetDimensions(8, 8);
       node->AddComponent<engine::BoxCollider>()->SetSize({8, 8, 1});
-      if (i % 10 == 0) node->AddComponent<IdleAnimation>();
+      if (i % 10 == 0) node->AddComponent<engine::ClipPlayer>()->autoPlay = false;  // idle
       make(*node);
     }
   }

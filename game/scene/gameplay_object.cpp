@@ -118,7 +118,7 @@ void GameplayObject::CorrectGameplayObjectPositionAndRotationProperties() {
 }
 
 void GameplayObject::OnEnable() {
-  if (ObjectAnimation* animation = FindAnimation()) animation->EnableAllStates();
+  if (engine::ClipPlayer* animation = FindAnimation()) animation->SetStatesEnabled(true);
 }
 
 // --- Tap and selection ----------------------------------------------------------------------
@@ -273,19 +273,12 @@ void GameplayObject::OnRotationChanged(int newRotation, int oldRotation) {
 
 // --- Animation ------------------------------------------------------------------------------
 
-ObjectAnimation* GameplayObject::FindAnimation() const {
-  if (_animationPlayer && _animation.get()) return _animationPlayer;
-  auto* self = const_cast<GameplayObject*>(this);
-  self->_animation.reset();
-  self->_animationPlayer = nullptr;
-  for (const auto& component : node().components()) {
-    if (auto* player = dynamic_cast<ObjectAnimation*>(component.get())) {
-      self->_animation = component.get();
-      self->_animationPlayer = player;
-      return player;
-    }
-  }
-  return nullptr;
+engine::ClipPlayer* GameplayObject::FindAnimation() const {
+  if (engine::ClipPlayer* player = _animation.get()) return player;
+  engine::ClipPlayer* player = node().GetComponent<engine::ClipPlayer>();
+  if (player && player->IsDestroyRequested()) return nullptr;  // removed, gone at frame end
+  const_cast<GameplayObject*>(this)->_animation = player;
+  return player;
 }
 
 bool GameplayObject::HasAnimationComponent() {
@@ -295,19 +288,26 @@ bool GameplayObject::HasAnimationComponent() {
 void GameplayObject::SetHasAnimationComponent(bool hasAnimation) {
   _hasAnimationComponent = hasAnimation;
   WatchAnimation(hasAnimation);
-  ObjectAnimation* animation = FindAnimation();
-  if (hasAnimation && !animation && ObjectAnimation::addPlayer) {
-    ObjectAnimation::addPlayer(node());
+  engine::ClipPlayer* animation = FindAnimation();
+  if (hasAnimation && !animation) {
+    // Added with automatic playing off: the caller plays the clip it means.
+    _animation = node().AddComponent<engine::ClipPlayer>();
+    _animation->autoPlay = false;
   } else if (!hasAnimation && animation) {
-    engine::Destroy(_animation.get());
+    engine::Destroy(animation);
     _animation.reset();
-    _animationPlayer = nullptr;
   }
 }
 
 void GameplayObject::AnimationEnded(std::string_view animEvent) {
   engine::log::Info("AnimationEnded {} on {}", animEvent, ID().Name());
 }
+
+// Clips call it by name, with the event's argument.
+[[maybe_unused]] static const bool kAnimationEndedEvent = engine::RegisterClipEvent<GameplayObject>(
+    "AnimationEnded", [](GameplayObject& object, const engine::ClipEvent& event) {
+      object.AnimationEnded(event.argument);
+    });
 
 void GameplayObject::WatchAnimation(bool watch) {
   engine::Engine* engine = engine::Engine::TryGet();
@@ -329,8 +329,8 @@ engine::Routine GameplayObject::AnimationWatch(GameplayObject* self) {
 }
 
 void GameplayObject::ReportAnimation() {
-  ObjectAnimation* animation = FindAnimation();
-  bool playing = animation && animation->IsPlaying();
+  engine::ClipPlayer* animation = FindAnimation();
+  bool playing = animation && animation->isPlaying();
   bool report = false;
   if (playing) {
     report = AnimationNotifyEveryFrame || (!_animationIsPlaying && AnimationNotifyOnBeginFrame);

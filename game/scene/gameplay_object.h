@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "engine/animation.h"
 #include "engine/content/reflected.h"
 #include "engine/event.h"
 #include "engine/physics.h"
@@ -149,7 +150,7 @@ class GameplayObject : public InteractiveObject, public IResettable {
  private:
   KEYHOLE_REFLECTED(GameplayObject);
   engine::Component* FindMechanic(MechanicKind kind) const;
-  ObjectAnimation* FindAnimation() const;
+  engine::ClipPlayer* FindAnimation() const;
   // The per-frame animation check runs as a routine of the objects that have an animation
   // player, so objects without one cost nothing per frame.
   void WatchAnimation(bool watch);
@@ -165,10 +166,8 @@ class GameplayObject : public InteractiveObject, public IResettable {
   bool _animationIsPlaying = false;
   bool _hasAnimationComponent = false;
   engine::Ref<engine::Component> _effect;
-  engine::Ref<engine::Component> _animation;
-  // The player behind _animation as the interface, valid while _animation reads alive (the
-  // per-frame check must not pay for a cross-cast).
-  ObjectAnimation* _animationPlayer = nullptr;
+  // The node's clip player, looked up again only once it is gone.
+  engine::Ref<engine::ClipPlayer> _animation;
   engine::RoutineId animationWatch_ = 0;
   bool _correctGameplayObjectPositionAndRotation = true;
   bool _isClicked = false;

@@ -1,7 +1,8 @@
 // The small interfaces through which scene objects read pieces built elsewhere in the game:
 // the location that holds a selected object, the inventory's selected item, the drag, rotate and
-// look-at mechanics, the node-path mover and the animation player. Those pieces implement the
-// interfaces; scene objects find them on their nodes (or, for the inventory, through Current).
+// look-at mechanics and the node-path mover. Those pieces implement the interfaces; scene
+// objects find them on their nodes (or, for the inventory, through Current). The animation
+// player is the engine's ClipPlayer (engine/animation.h).
 #pragma once
 
 #include <cstdint>
@@ -65,19 +66,6 @@ class NodePathMover {
   virtual void FreeNode(engine::Component& trackNode) = 0;
   virtual float GetRelativePosition() const = 0;
   virtual void SetRelativePosition(float relativePosition) = 0;
-};
-
-// A node's animation player as a gameplay object sees it.
-class ObjectAnimation {
- public:
-  virtual ~ObjectAnimation() = default;
-  virtual bool IsPlaying() const = 0;
-  // Enables every animation state (a paused animation resumes).
-  virtual void EnableAllStates() = 0;
-
-  // Adds a player with automatic playing off to a node (the animation module installs it);
-  // without it, HasAnimationComponent := true adds nothing.
-  static inline std::function<ObjectAnimation*(engine::Node&)> addPlayer;
 };
 
 }  // namespace keyhole

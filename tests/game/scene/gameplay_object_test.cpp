@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation.h"
+
 #include "engine/content/reflect.h"
 #include "tests/game/scene/scene_fixture.h"
 
@@ -194,36 +196,58 @@ TEST_F(GameplayObjectTest, ExchangePositionRaisesTheOthersEventFirst) {
   EXPECT_TRUE(order.empty());
 }
 
-// An animation player whose playing state a test sets.
-class TestAnimation final : public engine::Component, public ObjectAnimation {
- public:
-  bool IsPlaying() const override { return playing; }
-  void EnableAllStates() override { ++resumed; }
-  bool playing = false;
-  int resumed = 0;
-};
-
 TEST_F(GameplayObjectTest, AnimationReportsCarryTheStartUpValuesAsOld) {
   engine::Node* node = AddWidgetNode("Door", {10, 10, 0});
-  auto* animation = node->AddComponent<TestAnimation>();
+  // A clip without tracks that plays for between two and three frames.
+  engine::MotionClip swing;
+  swing.length = 0.04f;
+  auto* animation = node->AddComponent<engine::ClipPlayer>();
+  animation->autoPlay = false;
+  animation->AddClip(swing, "swing");
+  ASSERT_TRUE(animation->Play("swing"));
+  animation->SetStatesEnabled(false);
   auto* object = node->AddComponent<GameplayObject>();
   object->AnimationNotifyOnBeginFrame = true;
   object->AnimationNotifyOnEndFrame = true;
   EXPECT_TRUE(object->HasAnimationComponent());
-  EXPECT_EQ(animation->resumed, 1);
+  EXPECT_TRUE(animation->isPlaying());  // enabling the object resumed the paused clip
+  animation->Stop();
   EventLog log(*object);
 
   game_.Step();  // not playing: no report
-  animation->playing = true;
+  animation->Play("swing");
   object->transform().SetLocalPosition({20, 10, 0});
   game_.Step();  // begins
   object->transform().SetLocalPosition({30, 10, 0});
   game_.Step();  // plays on: only every-frame reports
-  animation->playing = false;
   game_.Step();  // ends
+  EXPECT_FALSE(animation->isPlaying());
   EXPECT_EQ(log.lines,
             (std::vector<std::string>{"Door pos [20,10] from [10,10]", "Door rot 0 from 0",
                                       "Door pos [30,10] from [10,10]", "Door rot 0 from 0"}));
+}
+
+TEST_F(GameplayObjectTest, HasAnimationComponentAddsAndRemovesAClipPlayer) {
+  GameplayObject* object = AddObject("Lid", {0, 0, 0});
+  EXPECT_FALSE(object->HasAnimationComponent());
+  object->SetHasAnimationComponent(true);
+  auto* player = object->node().GetComponent<engine::ClipPlayer>();
+  ASSERT_NE(player, nullptr);
+  EXPECT_FALSE(player->autoPlay);
+  EXPECT_TRUE(object->HasAnimationComponent());
+
+  // Clips reach AnimationEnded by name, with the event's argument.
+  engine::MotionClip open;
+  open.events = {{0.0f, "AnimationEnded", "lid open"}};
+  player->AddClip(open, "open");
+  player->Play("open");
+  game_.Step();
+  EXPECT_TRUE(game_.log().Contains("AnimationEnded lid open on"));
+
+  object->SetHasAnimationComponent(false);
+  EXPECT_FALSE(object->HasAnimationComponent());
+  game_.Step();
+  EXPECT_EQ(object->node().GetComponent<engine::ClipPlayer>(), nullptr);
 }
 
 TEST_F(GameplayObjectTest, ResetRestoresTheSnapshotButNotOperationsOrFirstTap) {
