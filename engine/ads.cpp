@@ -1,6 +1,6 @@
 #include "engine/ads.h"
 
-#include "engine/plugin.h"
+#include "engine/engine.h"
 
 namespace keyhole::engine {
 namespace {
@@ -13,29 +13,21 @@ class NoVideoAds final : public VideoAdService {
   }
 };
 
-std::unique_ptr<VideoAdService>& Installed() {
-  static std::unique_ptr<VideoAdService> service;
-  return service;
-}
-
-// A service installed for one engine (a test double) ends with it and never reaches the next.
-[[maybe_unused]] const bool kRegistered = RegisterPlugin({
-    .name = "engine.ads",
-    .order = -100,
-    .install = nullptr,
-    .uninstall = [](Engine&) { Installed().reset(); },
-});
+// Each engine's service: a test double installed into one engine ends with it.
+struct VideoAds {
+  NoVideoAds none;
+  std::unique_ptr<VideoAdService> installed;
+};
 
 }  // namespace
 
 VideoAdService& videoAds() {
-  static NoVideoAds fallback;
-  auto& installed = Installed();
-  return installed ? *installed : fallback;
+  VideoAds& ads = Engine::Get().State<VideoAds>();
+  return ads.installed ? *ads.installed : ads.none;
 }
 
 void SetVideoAdService(std::unique_ptr<VideoAdService> service) {
-  Installed() = std::move(service);
+  Engine::Get().State<VideoAds>().installed = std::move(service);
 }
 
 }  // namespace keyhole::engine

@@ -2,7 +2,8 @@
 // with a handler that runs when the video closes.
 //
 // The default service has no ad network behind it and never has a video ready. A platform build
-// (or a test) installs its own with SetVideoAdService; every new Engine starts with the default.
+// (or a test) installs its own with SetVideoAdService. The service belongs to the current engine:
+// every new Engine starts with the default, and an installed service ends with its engine.
 #pragma once
 
 #include <functional>
@@ -21,9 +22,9 @@ class VideoAdService {
   virtual void Show(const std::string& placement, std::function<void(ShowResult)> onClosed) = 0;
 };
 
-// The service in use (the default one unless another was installed).
+// The current engine's service (the default one unless another was installed).
 VideoAdService& videoAds();
-// Installs a service; nullptr restores the default.
+// Installs a service into the current engine; nullptr restores the default.
 void SetVideoAdService(std::unique_ptr<VideoAdService> service);
 
 }  // namespace keyhole::engine

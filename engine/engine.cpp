@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <system_error>
 
@@ -11,11 +12,32 @@
 
 namespace keyhole::engine {
 
-Engine* Engine::current_ = nullptr;
+namespace {
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)) {
-  assert(current_ == nullptr && "one Engine at a time");
+// The engines alive on this thread, oldest first: when the current one ends, the newest of the
+// others becomes current.
+std::vector<Engine*>& LiveEngines() {
+  thread_local std::vector<Engine*> live;
+  return live;
+}
+
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+uint32_t Engine::NextStateIndex() {
+  // Assigned once per state type, as each type is first used; never changes afterwards.
+  static std::atomic<uint32_t> next{0};
+  return next++;
+}
+
+Engine::Engine(EngineConfig config) : serial_(NextSerial()), config_(std::move(config)) {
   current_ = this;
+  LiveEngines().push_back(this);
+  if (config_.logCapture) config_.logCapture->Follow(*this);
   BackendConfig backendConfig{config_.width, config_.height, config_.title, config_.fixedStep};
   backend_ = CreateBackend(config_.backend, backendConfig);
   canvas_.Resize(backend_->width(), backend_->height());
@@ -41,6 +63,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 }
 
 Engine::~Engine() {
+  Engine* wasCurrent = current_;
+  current_ = this;
   // Tasks still posted would find a world being torn down; drop them, and refuse later posts.
   mainThread_.Close();
   for (auto it = uninstalls_.rbegin(); it != uninstalls_.rend(); ++it)
@@ -50,7 +74,24 @@ Engine::~Engine() {
     scene->DestroyAll();
   FlushDestroyed();
   routines_ = RoutineScheduler();
-  current_ = nullptr;
+  EndStates();
+  std::erase(LiveEngines(), this);
+  if (wasCurrent && wasCurrent != this) {
+    current_ = wasCurrent;
+  } else {
+    current_ = LiveEngines().empty() ? nullptr : LiveEngines().back();
+  }
+}
+
+void Engine::EndStates() {
+  // Reverse order of creation: a state made later may use one made earlier while it ends.
+  while (!stateOrder_.empty()) {
+    uint32_t index = stateOrder_.back();
+    stateOrder_.pop_back();
+    std::shared_ptr<void> ending = std::move(states_[index]);
+    ending.reset();
+  }
+  states_.clear();
 }
 
 Engine& Engine::Get() {
@@ -59,6 +100,7 @@ Engine& Engine::Get() {
 }
 
 void Engine::Step() {
+  current_ = this;
   inFrame_ = true;
   events_.clear();
   bool quit = false;
@@ -152,6 +194,10 @@ void Engine::CompactLists() {
 }
 
 void Engine::OnComponentOn(Component* c) {
+  // A scene of another engine woken while this one is current would join the wrong frame lists.
+  KEYHOLE_ASSERT(
+      c->node_->scene() == scenes_.activeScene() || c->node_->scene() == &scenes_.persistentScene(),
+      "a component of another engine's scene: make that engine current first");
   if (!c->startCalled_) {
     if (!c->inPendingStarts_) {
       c->inPendingStarts_ = true;

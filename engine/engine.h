@@ -5,9 +5,14 @@
 // Starts, Updates, delayed calls and routines, LateUpdates, rendering (render hooks, then the
 // backend presents the canvas), end-of-frame destruction, then a pending scene load.
 //
-// One Engine exists at a time; the free functions below reach its subsystems.
+// Several engines may exist in one process (tests run two games side by side); each owns all the
+// state of its game. Code that has no engine at hand (the free functions below, singletons'
+// Instance(), Destroy) reaches the *current* engine of its thread: the one being constructed,
+// running a frame or being destroyed, else the one last made current (MakeCurrent), else the
+// engine created last that is still alive. See "Per-engine state" in docs/engine.md.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +33,7 @@
 namespace keyhole::engine {
 
 class Camera;
+class LogCapture;
 
 struct EngineConfig {
   std::string backend = "auto";
@@ -43,6 +49,10 @@ struct EngineConfig {
   // Install the registered plugins (toolkit, game, content loader). Engine-only tests and
   // benchmarks turn it off.
   bool installPlugins = true;
+  // Echo this engine's log lines to the console (the process-wide switch must be on too).
+  bool logToConsole = true;
+  // A capture that takes this engine's log lines from its very first one (tests). Not owned.
+  LogCapture* logCapture = nullptr;
 };
 
 using HookToken = uint64_t;
@@ -54,8 +64,22 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  // The current engine of this thread (see the top of this file). Get asserts there is one.
   static Engine& Get();
   static Engine* TryGet() { return current_; }
+  // Makes this engine the current one of this thread, for code run between its frames.
+  void MakeCurrent() { current_ = this; }
+  // A number no other engine of this process has (log captures follow an engine by it).
+  uint64_t serial() const { return serial_; }
+
+  // Per-engine state of the upper layers: one object of each type T, made (default-constructed)
+  // on first use and ended with the engine after its scenes, in reverse order of creation.
+  // Plugins make theirs as they install; State<T>() then is a bounds check and a load.
+  template <class T>
+  T& State();
+  // The object of type T if one was made, else nullptr (nothing is made).
+  template <class T>
+  T* FindState() const;
 
   // Runs one frame.
   void Step();
@@ -121,7 +145,17 @@ class Engine {
   void Render();
   void BroadcastPause(bool paused);
 
-  static Engine* current_;
+  // Thread-local and constant-initialised, so reading it is one load with no guard.
+  static inline thread_local constinit Engine* current_ = nullptr;
+  static uint32_t NextStateIndex();
+  template <class T>
+  static uint32_t StateIndex() {
+    static const uint32_t index = NextStateIndex();
+    return index;
+  }
+  void EndStates();
+
+  uint64_t serial_ = 0;
   EngineConfig config_;
   std::unique_ptr<Backend> backend_;
   SceneManager scenes_;
@@ -149,7 +183,28 @@ class Engine {
   std::vector<std::function<void(Engine&)>> uninstalls_;
   MainThreadQueue mainThread_;
   BackKeyStack backKey_;
+  // Indexed by StateIndex<T>(); `stateOrder_` remembers creation order for the teardown.
+  std::vector<std::shared_ptr<void>> states_;
+  std::vector<uint32_t> stateOrder_;
 };
+
+template <class T>
+T& Engine::State() {
+  const uint32_t index = StateIndex<T>();
+  if (index < states_.size() && states_[index]) return *static_cast<T*>(states_[index].get());
+  if (index >= states_.size()) states_.resize(index + 1);
+  auto made = std::make_shared<T>();
+  T& state = *made;
+  states_[index] = std::move(made);
+  stateOrder_.push_back(index);
+  return state;
+}
+
+template <class T>
+T* Engine::FindState() const {
+  const uint32_t index = StateIndex<T>();
+  return index < states_.size() ? static_cast<T*>(states_[index].get()) : nullptr;
+}
 
 // Shortcuts to the current engine's subsystems.
 inline Engine& engine() {

@@ -50,8 +50,10 @@ void Blend(Rgba8& dst, float r, float g, float b, float a) {
   dst.a = ToByte(a + dst.a / 255.0f * inv);
 }
 
+// The font library is set up once for the process and never torn down: its state is the
+// library's own and does not change after this, so engines share it.
 bool EnsureTtf() {
-  static bool ready = TTF_Init() == 0;
+  static const bool ready = TTF_Init() == 0;
   if (!ready) log::Error("Font rendering unavailable: {}", TTF_GetError());
   return ready;
 }

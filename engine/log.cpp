@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/engine.h"
+
 namespace keyhole::engine {
 namespace {
 
+// Process-wide by nature: the console is the process's, and the captures are observers that
+// each pick the lines of their own engine.
 struct LogState {
   std::mutex mutex;
   std::vector<LogCapture*> captures;
@@ -47,10 +51,15 @@ namespace log {
 
 void Write(LogLevel level, std::string_view message) {
   LogState& state = State();
-  if (state.consoleEnabled) state.console->log(ToSpd(level), "{}", message);
+  const Engine* engine = Engine::TryGet();
+  if (state.consoleEnabled && (!engine || engine->config().logToConsole)) {
+    state.console->log(ToSpd(level), "{}", message);
+  }
+  const uint64_t serial = engine ? engine->serial() : 0;
   std::lock_guard lock(state.mutex);
-  for (LogCapture* capture : state.captures)
-    capture->Append(level, message);
+  for (LogCapture* capture : state.captures) {
+    if (capture->engine_ == 0 || capture->engine_ == serial) capture->Append(level, message);
+  }
 }
 
 void Exception(const std::exception& error) {
@@ -67,6 +76,15 @@ LogCapture::LogCapture() {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
   state.captures.push_back(this);
+}
+
+LogCapture::LogCapture(const Engine& engine) : LogCapture() {
+  Follow(engine);
+}
+
+void LogCapture::Follow(const Engine& engine) {
+  std::lock_guard lock(State().mutex);
+  engine_ = engine.serial();
 }
 
 LogCapture::~LogCapture() {

@@ -2,8 +2,13 @@
 //
 // Message texts are part of the system's behaviour (tests and play scripts match them), so the
 // message itself is written unchanged; the sink adds only its own prefix. LogCapture collects
-// every line in memory for tests.
+// lines in memory for tests and play scripts: every line of the process, or only the lines of one
+// engine (those written on its thread while it is the current engine), so two engines in one
+// process each see their own. A line written on another thread reaches only the process-wide
+// captures (worker threads hand their results to the main thread, which logs them).
 #pragma once
+
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -14,6 +19,8 @@
 #include <vector>
 
 namespace keyhole::engine {
+
+class Engine;
 
 enum class LogLevel { Info, Warning, Error, Exception };
 
@@ -49,15 +56,20 @@ void Error(fmt::format_string<Args...> format, Args&&... args) {
   Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
 }
 
-// Silences the console sink (captures still see everything). Tests use it to keep output clean.
+// Silences the console sink for the whole process (captures still see everything); tools use it
+// to keep their output clean. An engine can also keep its own lines off the console
+// (EngineConfig::logToConsole).
 void SetConsoleEnabled(bool enabled);
 
 }  // namespace log
 
-// Collects every log line written while it exists. Captures nest; each sees all lines.
+// Collects log lines while it exists. Captures nest; each sees every line it follows.
 class LogCapture {
  public:
+  // Every line of the process.
   LogCapture();
+  // Only the lines of `engine` (see above). The capture may outlive the engine.
+  explicit LogCapture(const Engine& engine);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -72,10 +84,16 @@ class LogCapture {
   size_t CountLevel(LogLevel level) const;
   void Clear();
 
+  // From now on takes only the lines of `engine`.
+  void Follow(const Engine& engine);
+
   // Called by the log for every line.
   void Append(LogLevel level, std::string_view message);
 
  private:
+  friend void log::Write(LogLevel level, std::string_view message);
+  // The serial of the followed engine; 0 follows every line. Guarded by the log's lock.
+  uint64_t engine_ = 0;
   mutable std::mutex mutex_;
   std::vector<LogEntry> entries_;
 };

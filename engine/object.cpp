@@ -20,6 +20,7 @@ struct SlotMap {
   std::thread::id owner = std::this_thread::get_id();
 };
 
+// One for the process, on purpose: see ObjectRegistry in object.h.
 SlotMap& Slots() {
   static SlotMap map;
   return map;

@@ -45,9 +45,12 @@ class Object {
   std::string name_;
 };
 
-// The slot map of live objects. Single-threaded: the thread that registers the first object owns
-// it, and registering from another thread is a programmer mistake (post the work to the main
-// thread instead).
+// The slot map of live objects, one for the process, shared by every engine in it. It holds no
+// game state (nothing is ever found through it but by an id handed out for that very object),
+// and its ids are unique across engines: a slot's generation only grows, so a Ref taken in one
+// engine can never resolve to an object of another, and Ref::get() needs no engine at hand.
+// Single-threaded: the thread that registers the first object owns it, and registering from
+// another thread is a programmer mistake (post the work to the main thread instead).
 class ObjectRegistry {
  public:
   static Object* Lookup(ObjectId id);

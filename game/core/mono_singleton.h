@@ -14,6 +14,9 @@
 // for an instance that a scene brought along. A destroyed instance counts as missing: once its
 // destruction took effect (at the end of the frame that asked for it), the next access finds or
 // creates (and initialises) another one.
+//
+// The cached instance belongs to the current engine (engine.h), so two games in one process each
+// have their own GameManager; without an engine there is no instance.
 #pragma once
 
 #include <string>
@@ -38,9 +41,13 @@ class MonoSingleton : public MonoSingletonBase {
  public:
   // The instance, found or created on first use; nullptr (after logging) when none can be made.
   static T* Instance() {
-    if (T* cached = m_Instance.get()) return cached;
+    engine::Engine* running = engine::Engine::TryGet();
+    engine::Ref<T>* cache = running ? &running->State<Cache>().m_Instance : nullptr;
+    if (cache) {
+      if (T* cached = cache->get()) return cached;
+    }
     T* found = InitSingleton();
-    m_Instance = found;
+    if (cache) *cache = found;
     if (!found) {
       engine::log::Error(std::string("Problem during the creation of ") + T::kTypeName);
       return nullptr;
@@ -71,12 +78,19 @@ class MonoSingleton : public MonoSingletonBase {
   }
 
   // Whether an instance is cached now (nothing is created).
-  static bool HasInstance() { return m_Instance.get() != nullptr; }
+  static bool HasInstance() {
+    engine::Engine* running = engine::Engine::TryGet();
+    const Cache* cache = running ? running->FindState<Cache>() : nullptr;
+    return cache && cache->m_Instance.get() != nullptr;
+  }
 
   const char* TypeName() const override { return T::kTypeName; }
 
  private:
-  static inline engine::Ref<T> m_Instance;
+  // One per engine (Engine::State).
+  struct Cache {
+    engine::Ref<T> m_Instance;
+  };
 };
 
 }  // namespace keyhole

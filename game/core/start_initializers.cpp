@@ -1,6 +1,7 @@
 #include "game/core/start_initializers.h"
 
 #include "engine/content/reflect.h"
+#include "engine/engine.h"
 #include "game/core/game_manager.h"
 #include "game/core/pack_config_manager.h"
 
@@ -14,15 +15,23 @@ void StartGameInitializerObject::Awake() {
   _gameManager = GameManager::Instance();
 }
 
+namespace {
+
+// The level-singleton hooks of one engine.
+struct LevelSingletonHooks {
+  StartLevelInitializerObject::LevelSingletonHook locationManager;
+  StartLevelInitializerObject::LevelSingletonHook inventory;
+};
+
+}  // namespace
+
 StartLevelInitializerObject::LevelSingletonHook&
 StartLevelInitializerObject::LocationManagerHook() {
-  static LevelSingletonHook hook;
-  return hook;
+  return engine::engine().State<LevelSingletonHooks>().locationManager;
 }
 
 StartLevelInitializerObject::LevelSingletonHook& StartLevelInitializerObject::InventoryHook() {
-  static LevelSingletonHook hook;
-  return hook;
+  return engine::engine().State<LevelSingletonHooks>().inventory;
 }
 
 void StartLevelInitializerObject::Awake() {

@@ -38,8 +38,9 @@ class StartLevelInitializerObject final : public engine::Component {
 
   // The level singletons of the location and inventory subsystems. Each hook fetches its
   // singleton (Instance()) and returns it; the inventory hook also resets the inventory
-  // (Reinit) so that all items of the level are known. Empty until those subsystems install
-  // them.
+  // (Reinit) so that all items of the level are known. The hooks are the current engine's:
+  // empty in every new engine until those subsystems install them (from their engine plugin),
+  // and gone with it.
   using LevelSingletonHook = std::function<engine::Component*()>;
   static LevelSingletonHook& LocationManagerHook();
   static LevelSingletonHook& InventoryHook();

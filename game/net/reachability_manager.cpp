@@ -5,7 +5,6 @@
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/plugin.h"
 
 namespace keyhole {
 
@@ -14,18 +13,10 @@ KEYHOLE_COMPONENT(ReachabilityManager)
 
 namespace {
 
-ReachabilityManager::ProbeFactory& Factory() {
-  static ReachabilityManager::ProbeFactory factory;
-  return factory;
-}
-
-// A factory installed for one engine (a test) ends with it and never reaches the next one.
-[[maybe_unused]] const bool kRegistered = engine::RegisterPlugin({
-    .name = "game.reachability",
-    .order = 0,
-    .install = nullptr,
-    .uninstall = [](engine::Engine&) { Factory() = nullptr; },
-});
+// The probe factory of one engine: a factory installed by a test ends with its engine.
+struct ProbeSetup {
+  ReachabilityManager::ProbeFactory factory;
+};
 
 #ifndef NDEBUG
 std::string OperatingSystemDescription() {
@@ -38,7 +29,7 @@ std::string OperatingSystemDescription() {
 }  // namespace
 
 void ReachabilityManager::SetProbeFactory(ProbeFactory factory) {
-  Factory() = std::move(factory);
+  engine::engine().State<ProbeSetup>().factory = std::move(factory);
 }
 
 std::unique_ptr<ReachabilityProbe> ReachabilityManager::DefaultProbe() {
@@ -52,7 +43,10 @@ void ReachabilityManager::Init() {
 #endif
   sendTime = engine::time().time() - sendingInterval - 1.0;
   isSending = false;
-  if (!probe_) probe_ = Factory() ? Factory()() : DefaultProbe();
+  if (!probe_) {
+    const ProbeSetup* setup = engine::engine().FindState<ProbeSetup>();
+    probe_ = setup && setup->factory ? setup->factory() : DefaultProbe();
+  }
   node().KeepAcrossLoads();
 }
 

@@ -7,7 +7,8 @@
 //
 // The probe: by default every poll reads Reachable, so every network-gated menu action proceeds
 // (the monitor never reports NotReachable by itself). Tests install their own probe with
-// SetProbeFactory (for every monitor made afterwards) or SetProbe to see the other path.
+// SetProbeFactory (for every monitor the current engine makes afterwards) or SetProbe to see the
+// other path.
 #pragma once
 
 #include <functional>
@@ -54,8 +55,8 @@ class ReachabilityManager final : public MonoSingleton<ReachabilityManager> {
 
   void SetProbe(std::unique_ptr<ReachabilityProbe> probe) { probe_ = std::move(probe); }
   ReachabilityProbe* Probe() const { return probe_.get(); }
-  // The probe every monitor created from now on gets (nullptr: the default probe). It holds
-  // until the running engine ends (or, set before an engine starts, until that one ends).
+  // The probe every monitor the current engine initialises from now on gets (nullptr: the
+  // default probe). It ends with that engine.
   static void SetProbeFactory(ProbeFactory factory);
 
  private:

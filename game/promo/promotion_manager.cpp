@@ -1,10 +1,20 @@
 #include "game/promo/promotion_manager.h"
 
+#include "engine/engine.h"
+
 namespace keyhole::CustomPromotion {
 
+namespace {
+
+// The feature the promo widgets of one engine share.
+struct SharedFeature {
+  std::shared_ptr<FeatureInfo> feature;
+};
+
+}  // namespace
+
 std::shared_ptr<FeatureInfo>& PromotionManager::_loadedFeature() {
-  static std::shared_ptr<FeatureInfo> feature;
-  return feature;
+  return engine::engine().State<SharedFeature>().feature;
 }
 
 void PromotionManager::Init() {

@@ -1,5 +1,6 @@
 // PromotionManager: the cross-promotion loader shared by the menus' promo widgets. For now it
-// holds the feature they share; fetching the promotion document and its picture joins it later.
+// holds the feature they share (one per engine); fetching the promotion document and its picture
+// joins it later.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,9 @@
 // The small interfaces through which scene objects read pieces built elsewhere in the game:
 // the location that holds a selected object, the inventory's selected item, the drag, rotate and
 // look-at mechanics and the node-path mover. Those pieces implement the interfaces; scene
-// objects find them on their nodes (or, for the inventory, through Current). The animation
-// player is the engine's ClipPlayer (engine/animation.h).
+// objects find them on their nodes, or (the inventory) through the current engine's LevelLinks,
+// which the implementing subsystems fill in. The animation player is the engine's ClipPlayer
+// (engine/animation.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 namespace keyhole::engine {
 class Component;
+class Engine;
 class Node;
 }  // namespace keyhole::engine
 
@@ -35,9 +37,8 @@ class InventoryLink {
   virtual InteractiveObject* SelectedObject() const = 0;
   virtual void SetNeedSorting(bool needSorting) = 0;
 
-  // Finds the level's inventory (the inventory installs it); nullptr while there is none.
-  static inline std::function<InventoryLink*()> find;
-  static InventoryLink* Current() { return find ? find() : nullptr; }
+  // The level's inventory (LevelLinks::findInventory); nullptr while there is none.
+  static InventoryLink* Current();
 };
 
 // The piece mechanics that follow a gameplay object's activity (DragComponent, RotateComponent,
@@ -66,6 +67,18 @@ class NodePathMover {
   virtual void FreeNode(engine::Component& trackNode) = 0;
   virtual float GetRelativePosition() const = 0;
   virtual void SetRelativePosition(float relativePosition) = 0;
+};
+
+// The hooks of one engine through which scene objects reach pieces of later subsystems. Each is
+// empty in a new engine until its subsystem installs it (from its engine plugin) and ends with
+// the engine, so no test has to put one back.
+struct LevelLinks {
+  // Finds the level's inventory (the inventory installs it).
+  std::function<InventoryLink*()> findInventory;
+
+  static LevelLinks& Of(engine::Engine& engine);
+  // The current engine's links.
+  static LevelLinks& Current();
 };
 
 }  // namespace keyhole

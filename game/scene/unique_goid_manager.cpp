@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/content/reflect.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 
 namespace keyhole {
@@ -14,10 +15,18 @@ KEYHOLE_RECORD_NAMED(UniqueGOIDManager::IDContainder, "IDContainder")
 KEYHOLE_COMPONENT(UniqueGOIDManager)
     .Field("idIDContainderList", &UniqueGOIDManager::idIDContainderList);
 
+namespace {
+
+// The generator of one engine, seeded from the clock when the engine first draws.
+struct IdGenerator {
+  std::mt19937 rnd{
+      static_cast<uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count())};
+};
+
+}  // namespace
+
 std::mt19937& UniqueGOIDManager::Generator() {
-  static std::mt19937 rnd(
-      static_cast<uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-  return rnd;
+  return engine::engine().State<IdGenerator>().rnd;
 }
 
 void UniqueGOIDManager::SeedGenerator(uint32_t seed) {

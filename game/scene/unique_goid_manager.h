@@ -39,7 +39,7 @@ class UniqueGOIDManager final : public MonoSingleton<UniqueGOIDManager> {
   // A new GOID of the node (authoring tools; the running game does not call it).
   static GOID CreateID(const engine::Node& node);
 
-  // Re-seeds the generator shared by every registry of the process (tests, repeatable runs).
+  // Re-seeds the current engine's generator, which its registries share (tests, repeatable runs).
   static void SeedGenerator(uint32_t seed);
 
   // Drops stored entries whose ID an earlier entry already carries.

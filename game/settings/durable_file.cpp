@@ -28,6 +28,8 @@ int FileSystemCalls::Unlink(const char* path) {
   return ::unlink(path);
 }
 
+// Stateless, so one object serves the whole process; the seam a test replaces is the store's
+// (Settings::SetFileSystemCalls), never this one.
 FileSystemCalls& FileSystemCalls::System() {
   static FileSystemCalls calls;
   return calls;

@@ -4,7 +4,6 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/plugin.h"
 #include "engine/resources.h"
 
 namespace keyhole {
@@ -121,14 +120,14 @@ struct BoundStore {
   fs::path boundTo;
 };
 
-BoundStore& ApplicationStore() {
-  static BoundStore store;
-  return store;
-}
+// The two facades' stores of one engine: every engine starts with empty ones.
+struct SettingsStores {
+  BoundStore application;
+  BoundStore user;
+};
 
-BoundStore& UserStore() {
-  static BoundStore store;
-  return store;
+SettingsStores& Stores() {
+  return engine::engine().State<SettingsStores>();
 }
 
 std::optional<std::string> LoadShippedDefault(const std::string& path) {
@@ -156,7 +155,7 @@ Settings& ApplicationSettings::Store() {
       {"keyhole.FontConfig", "FontConfig"},
       {"keyhole.BuildDate", "BuildDate"},
   };
-  return Bind(ApplicationStore(), "ApplicationSettings", kFileNames);
+  return Bind(Stores().application, "ApplicationSettings", kFileNames);
 }
 
 Settings& UserSettings::Store() {
@@ -166,24 +165,12 @@ Settings& UserSettings::Store() {
       {"keyhole.UserData", "UserData"},
       {"keyhole.ItemSettings", "CollectedItems"},
   };
-  return Bind(UserStore(), "UserSettings", kFileNames);
+  return Bind(Stores().user, "UserSettings", kFileNames);
 }
 
 void ResetSettingsStores() {
-  ApplicationStore().settings.reset();
-  UserStore().settings.reset();
+  Stores().application.settings.reset();
+  Stores().user.settings.reset();
 }
-
-namespace {
-
-// Every engine starts with empty stores, bound to its own data directory.
-const bool kPluginRegistered = engine::RegisterPlugin({
-    .name = "game.settings",
-    .order = -1000,  // before any plugin that might read a record
-    .install = [](engine::Engine&) { ResetSettingsStores(); },
-    .uninstall = [](engine::Engine&) { ResetSettingsStores(); },
-});
-
-}  // namespace
 
 }  // namespace keyhole

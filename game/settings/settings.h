@@ -17,8 +17,9 @@
 // cache, then writes its file durably (durable_file.h); a failed write throws SettingsWriteError
 // and leaves the old file as it was, while the cache already holds the new record.
 //
-// Both facades bind to the running engine's persistent data directory at first use, and start
-// over (empty cache) when a new engine starts or the data directory changes. Main thread only.
+// Both facades use the current engine's stores: each engine has its own, bound to its persistent
+// data directory at first use and started over (empty cache) when that directory changes.
+// Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -114,8 +115,8 @@ class UserSettings {
   static Settings& Store();
 };
 
-// Forgets both facades' stores and caches (the next use binds again). The engine plugin of the
-// settings calls it when an engine starts and ends.
+// Forgets the current engine's stores and caches (the next use binds again and reads the files),
+// as the next start of the game would.
 void ResetSettingsStores();
 
 }  // namespace keyhole

@@ -73,8 +73,9 @@ ProgramRun RunCommand(const std::string& command) {
 
 TestGame::TestGame(TestGameOptions options) {
   const char* echo = std::getenv("KEYHOLE_TEST_LOG");
-  engine::log::SetConsoleEnabled(options.consoleLog || (echo && *echo == '1'));
   engine::EngineConfig config;
+  config.logToConsole = options.consoleLog || (echo && *echo == '1');
+  config.logCapture = &log_;
   config.backend = "headless";
   config.width = options.width;
   config.height = options.height;

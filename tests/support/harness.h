@@ -1,6 +1,7 @@
 // The headless test harness: an engine on the headless backend with a fresh temporary data
 // folder, a content folder (the demo content unless told otherwise), frame stepping with the
-// fixed time step, input by screen point, and a capture of the log.
+// fixed time step, input by screen point, and a capture of the engine's own log lines. Several
+// games may exist at once; each step makes its engine the current one (engine.h).
 #pragma once
 
 #include <glm/glm.hpp>

@@ -6,7 +6,6 @@
 #include "game/audio/mute_labels.h"
 #include "game/core/game_constants.h"
 #include "game/core/game_manager.h"
-#include "game/net/reachability_manager.h"
 #include "game/settings/records.h"
 #include "game/settings/settings.h"
 #include "tests/game/core/catalogue_fixture.h"
@@ -23,8 +22,6 @@ namespace fs = std::filesystem;
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReachabilityManager::SetProbeFactory(
-        [] { return std::make_unique<ConstantReachabilityProbe>(ReachabilityStatus::Reachable); });
     game_ = std::make_unique<TestGame>();
     audio_ = &GameManager::Instance()->AudioManager();
   }
@@ -130,10 +127,8 @@ TEST(AudioSwitches, SurviveARestartWithTheSameDataFolder) {
   config.contentDir = testing::DemoContentDir();
   config.dataDir = data.path();
   config.language = "English";
-  engine::log::SetConsoleEnabled(false);
+  config.logToConsole = false;
   for (int run = 0; run < 2; ++run) {
-    ReachabilityManager::SetProbeFactory(
-        [] { return std::make_unique<ConstantReachabilityProbe>(ReachabilityStatus::Reachable); });
     engine::Engine engine(config);
     AudioManager& audio = GameManager::Instance()->AudioManager();
     if (run == 0) {

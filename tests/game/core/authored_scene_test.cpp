@@ -27,8 +27,6 @@ TEST(AuthoredScene, AStartSceneFileStartsTheGame) {
         "components": [ { "type": "ReachabilityManager", "fields": { "sendingInterval": 10 } } ] }
     ]
   })");
-  ReachabilityManager::SetProbeFactory(
-      [] { return std::make_unique<ConstantReachabilityProbe>(ReachabilityStatus::Reachable); });
   testing::TestGameOptions options;
   options.content = content.path();
   testing::TestGame game(options);

@@ -28,16 +28,8 @@ std::vector<std::string> PersistentRootNames(TestGame& game) {
   return names;
 }
 
-// The monitor of the next game reads Reachable without asking the network.
-void UseReachableProbe() {
-  ReachabilityManager::SetProbeFactory(
-      [] { return std::make_unique<ConstantReachabilityProbe>(ReachabilityStatus::Reachable); });
-}
-
-class GameManagerTest : public ::testing::Test {
- protected:
-  void SetUp() override { UseReachableProbe(); }
-};
+// The monitor's default probe reads Reachable without asking the network.
+using GameManagerTest = ::testing::Test;
 
 TEST_F(GameManagerTest, StartUpRunsItsStepsInOrder) {
   TestGame game;
@@ -113,7 +105,6 @@ TEST_F(GameManagerTest, LanguageFollowsTheSystemOrFallsBackToTheFirstKnown) {
   for (Case c : {Case{"German", "German"}, Case{"French", "French"}, Case{"Klingon", "English"},
                  Case{"Unknown", "English"}}) {
     SCOPED_TRACE(c.system);
-    UseReachableProbe();
     TestGameOptions options;
     options.language = c.system;
     TestGame game(options);
@@ -296,7 +287,6 @@ TEST_F(GameManagerTest, AnInstanceBroughtByTheSceneIsInitialisedOnFirstAccess) {
     return nullptr;
   };
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow("Level"));
-  StartLevelInitializerObject::LocationManagerHook() = nullptr;
 
   PackConfigManager* catalogue = PackConfigManager::Instance();
   EXPECT_EQ(catalogue->node().name(), "Managers");  // found, not created

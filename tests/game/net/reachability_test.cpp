@@ -27,8 +27,8 @@ class ScriptedProbe final : public ReachabilityProbe {
 };
 
 TEST(ReachabilityManager, PollsAtOnceAndThenOnTheFirstFrameMoreThanFourSecondsLater) {
-  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
   TestGame game;
+  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
   game.Step(7);  // the monitor starts at some game time, not at zero
   GameManager::Instance();
   ReachabilityManager* monitor = ReachabilityManager::Instance();
@@ -60,8 +60,8 @@ TEST(ReachabilityManager, PollsAtOnceAndThenOnTheFirstFrameMoreThanFourSecondsLa
 }
 
 TEST(ReachabilityManager, HistoryAverageAndEvents) {
-  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
   TestGame game;
+  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
   ReachabilityManager* monitor = ReachabilityManager::Instance();
   std::vector<ReachabilityStatus> current, average;
   monitor->OnInternetReachabilityStatusChangedEvent.Subscribe(
@@ -82,8 +82,8 @@ TEST(ReachabilityManager, HistoryAverageAndEvents) {
 }
 
 TEST(ReachabilityManager, AnUnreachableProbeGatesTheNetworkMenus) {
-  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
   TestGame game;
+  ReachabilityManager::SetProbeFactory([] { return std::make_unique<ScriptedProbe>(); });
   GameManager* manager = GameManager::Instance();
   ReachabilityManager* monitor = ReachabilityManager::Instance();
   auto* probe = static_cast<ScriptedProbe*>(monitor->Probe());

@@ -85,9 +85,9 @@ class TestItem final : public InteractiveObject {
 class TestInventory final : public InventoryLink {
  public:
   TestInventory() {
-    find = [this] { return this; };
+    LevelLinks::Current().findInventory = [this] { return this; };
   }
-  ~TestInventory() override { find = nullptr; }
+  ~TestInventory() override { LevelLinks::Current().findInventory = nullptr; }
   InteractiveObject* SelectedObject() const override { return held.get(); }
   void SetNeedSorting(bool needSorting) override { sortingSetTo.push_back(needSorting); }
 
