@@ -95,7 +95,7 @@ void Engine::EndStates() {
 }
 
 Engine& Engine::Get() {
-  assert(current_ && "no Engine exists");
+  assert(current_ && "no current Engine on this thread");
   return *current_;
 }
 
