@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <system_error>
 
 #include "engine/assert.h"
@@ -95,7 +94,7 @@ void Engine::EndStates() {
 }
 
 Engine& Engine::Get() {
-  assert(current_ && "no current Engine on this thread");
+  KEYHOLE_ASSERT(current_, "no current Engine on this thread");
   return *current_;
 }
 
