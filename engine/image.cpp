@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <system_error>
 
 #include "engine/log.h"
 
@@ -18,10 +20,6 @@ std::optional<Image> FromSurface(SDL_Surface* surface) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(surface);
   if (!rgba) return std::nullopt;
-  if (rgba->w > Image::kMaxSide || rgba->h > Image::kMaxSide) {
-    SDL_FreeSurface(rgba);
-    return std::nullopt;
-  }
   Image image(rgba->w, rgba->h);
   SDL_LockSurface(rgba);
   for (int row = 0; row < rgba->h; ++row) {
@@ -31,6 +29,66 @@ std::optional<Image> FromSurface(SDL_Surface* surface) {
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   return image;
+}
+
+uint32_t ReadBigEndian(const uint8_t* p, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i)
+    value = value << 8 | p[i];
+  return value;
+}
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The signature, then the IHDR chunk first: length 13, type, width and height (big endian).
+std::optional<ImageHeader> ReadPngHeader(const uint8_t* p, size_t size) {
+  constexpr size_t kHeaderEnd = 8 + 4 + 4 + 8;
+  if (size < kHeaderEnd || ReadBigEndian(p + 8, 4) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) {
+    return std::nullopt;
+  }
+  uint32_t width = ReadBigEndian(p + 16, 4);
+  uint32_t height = ReadBigEndian(p + 20, 4);
+  // PNG limits both to 2^31 - 1.
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
+  return ImageHeader{ImageFormat::Png, static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Start-of-frame markers carry the size; C4 (Huffman tables), C8 (reserved) and CC (arithmetic
+// coding conditions) share the range but are not frames.
+bool IsStartOfFrame(uint8_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Walks the marker segments after SOI up to the first start-of-frame.
+std::optional<ImageHeader> ReadJpegHeader(const uint8_t* p, size_t size) {
+  size_t at = 2;
+  while (at < size) {
+    if (p[at] != 0xFF) return std::nullopt;
+    while (at < size && p[at] == 0xFF)  // fill bytes before a marker
+      ++at;
+    if (at >= size) return std::nullopt;
+    uint8_t marker = p[at++];
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length follows
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return std::nullopt;  // no frame yet
+    if (at + 2 > size) return std::nullopt;
+    uint32_t length = ReadBigEndian(p + at, 2);
+    if (length < 2) return std::nullopt;
+    if (IsStartOfFrame(marker)) {
+      // Precision (1 byte), height, width (2 bytes each).
+      if (length < 7 || at + 7 > size) return std::nullopt;
+      int height = static_cast<int>(ReadBigEndian(p + at + 3, 2));
+      int width = static_cast<int>(ReadBigEndian(p + at + 5, 2));
+      // A height of 0 is given later (DNL); no decoder we use supports it.
+      if (width == 0 || height == 0) return std::nullopt;
+      return ImageHeader{ImageFormat::Jpeg, width, height};
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+const char* FormatName(ImageFormat format) {
+  return format == ImageFormat::Png ? "PNG" : "JPEG";
 }
 
 uint8_t ToByte(float v) {
@@ -63,15 +121,71 @@ bool EnsureTtf() {
 Image::Image(int width, int height, Rgba8 fill)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
 
-std::optional<Image> Image::Decode(const void* data, size_t size) {
-  if (!data || size == 0 || size > 64u * 1024 * 1024) return std::nullopt;
+std::optional<ImageHeader> ReadImageHeader(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  if (!p) return std::nullopt;
+  if (size >= sizeof kPngSignature && std::memcmp(p, kPngSignature, sizeof kPngSignature) == 0) {
+    return ReadPngHeader(p, size);
+  }
+  if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return ReadJpegHeader(p, size);
+  return std::nullopt;
+}
+
+std::optional<Image> Image::Decode(const void* data, size_t size, std::string_view source) {
+  if (size > kMaxEncodedBytes) {
+    log::Warning("Image refused ({}): {} bytes, over the limit of {}", source, size,
+                 kMaxEncodedBytes);
+    return std::nullopt;
+  }
+  std::optional<ImageHeader> header = ReadImageHeader(data, size);
+  if (!header) {
+    log::Warning("Image refused ({}): not a PNG or JPEG", source);
+    return std::nullopt;
+  }
+  if (header->width > kMaxSide || header->height > kMaxSide) {
+    log::Warning("Image refused ({}): {} of {}x{}, over the limit of {}x{}", source,
+                 FormatName(header->format), header->width, header->height, kMaxSide, kMaxSide);
+    return std::nullopt;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) return std::nullopt;
-  return FromSurface(IMG_Load_RW(rw, 1));
+  // The decoder of the recognised format only: no other SDL_image loader sees the bytes.
+  SDL_Surface* surface =
+      header->format == ImageFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+  SDL_RWclose(rw);
+  if (!surface) {
+    log::Warning("Image refused ({}): the {} data is damaged: {}", source,
+                 FormatName(header->format), IMG_GetError());
+    return std::nullopt;
+  }
+  if (surface->w != header->width || surface->h != header->height) {
+    log::Warning("Image refused ({}): decoded {}x{}, the header declares {}x{}", source, surface->w,
+                 surface->h, header->width, header->height);
+    SDL_FreeSurface(surface);
+    return std::nullopt;
+  }
+  return FromSurface(surface);
 }
 
 std::optional<Image> Image::Load(const std::filesystem::path& path) {
-  return FromSurface(IMG_Load(path.string().c_str()));
+  std::error_code error;
+  uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) {
+    log::Warning("Image refused ({}): {}", path.string(), error.message());
+    return std::nullopt;
+  }
+  if (size > kMaxEncodedBytes) {
+    log::Warning("Image refused ({}): {} bytes, over the limit of {}", path.string(), size,
+                 kMaxEncodedBytes);
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes(static_cast<size_t>(size));
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    log::Warning("Image refused ({}): cannot be read", path.string());
+    return std::nullopt;
+  }
+  return Decode(bytes.data(), bytes.size(), path.string());
 }
 
 bool Image::SavePng(const std::filesystem::path& path) const {

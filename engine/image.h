@@ -1,5 +1,10 @@
 // Images (RGBA8), PNG reading and writing, fonts, and the Canvas that the renderer draws into.
 //
+// Decoding takes untrusted bytes (downloaded promotion images as well as shipped sprites): only
+// PNG and JPEG are accepted, recognised by their signature, and the size the header declares is
+// checked against the limits below before any decoder runs. Refused bytes log one warning and
+// give none.
+//
 // The canvas works in screen points (pixels, origin at the bottom left, y up), like cameras and
 // input; it stores rows top first, as PNG files do. Both backends draw through the same canvas,
 // so a headless screenshot shows exactly what the window shows.
@@ -12,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/color.h"
@@ -23,13 +29,31 @@ struct Rgba8 {
   friend bool operator==(const Rgba8&, const Rgba8&) = default;
 };
 
+enum class ImageFormat { Png, Jpeg };
+
+// What the first bytes of an encoded image declare, read without decoding.
+struct ImageHeader {
+  ImageFormat format = ImageFormat::Png;
+  int width = 0;
+  int height = 0;
+};
+// None for bytes with neither signature or a header that is cut short or malformed.
+std::optional<ImageHeader> ReadImageHeader(const void* data, size_t size);
+
 class Image {
  public:
+  // The limits for decoding: larger images or inputs are refused.
+  static constexpr int kMaxSide = 4096;
+  static constexpr size_t kMaxEncodedBytes = 16u * 1024 * 1024;
+
   Image() = default;
   Image(int width, int height, Rgba8 fill = {});
 
-  // Decodes PNG or JPEG bytes; none for data that is not an image (or too large).
-  static std::optional<Image> Decode(const void* data, size_t size);
+  // Decodes PNG or JPEG bytes; none (and a warning naming `source`) for bytes that are not one,
+  // that declare more than kMaxSide pixels a side, or that are over kMaxEncodedBytes.
+  static std::optional<Image> Decode(const void* data, size_t size,
+                                     std::string_view source = "image bytes");
+  // Reads a file and decodes it under the same rules.
   static std::optional<Image> Load(const std::filesystem::path& path);
   bool SavePng(const std::filesystem::path& path) const;
 
@@ -42,8 +66,6 @@ class Image {
   Rgba8* data() { return pixels_.data(); }
   const Rgba8* data() const { return pixels_.data(); }
   void Fill(Rgba8 color);
-
-  static constexpr int kMaxSide = 8192;
 
  private:
   int width_ = 0;
