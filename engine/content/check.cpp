@@ -1,6 +1,7 @@
 #include "engine/content/check.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -49,13 +50,18 @@ class Checker {
       Scene scene(file.stem().string());
       LoadOptions options = Options();
       LoadSceneFile(file, scene, report_.problems, options);
+      CheckedFile checked{Label(file), {}};
+      for (const auto& root : scene.roots())
+        checked.roots.push_back(root.get());
+      RunRegisteredChecks(checked);
       ++report_.scenes;
     }
     const fs::path resources = root_ / "Resources";
     for (const fs::path& file : JsonFiles(resources, true)) {
       std::string path = file.lexically_relative(resources).replace_extension().generic_string();
       LoadOptions options = Options();
-      BuildTemplate(path, report_.problems, options);
+      std::unique_ptr<Node> instance = BuildTemplate(path, report_.problems, options);
+      if (instance) RunRegisteredChecks({Label(file), {instance.get()}});
       ++report_.templates;
     }
     for (const NamedReference& named : named_)
@@ -119,6 +125,15 @@ class Checker {
     }
   }
 
+  std::string Label(const fs::path& file) const {
+    return file.lexically_proximate(root_).generic_string();
+  }
+
+  void RunRegisteredChecks(const CheckedFile& file) {
+    for (const ContentCheck& check : ContentChecks())
+      check.run(file, report_.problems);
+  }
+
   // A template placed several times reports its own problems once.
   void RemoveRepeats() {
     std::set<std::string> seen;
@@ -139,7 +154,31 @@ class Checker {
   CheckReport report_;
 };
 
+std::vector<ContentCheck>& CheckRegistry() {
+  static std::vector<ContentCheck> checks;
+  return checks;
+}
+
 }  // namespace
+
+bool RegisterContentCheck(ContentCheck check) {
+  [[maybe_unused]] auto sameName = [&](const ContentCheck& c) { return c.name == check.name; };
+  assert(std::none_of(CheckRegistry().begin(), CheckRegistry().end(), sameName) &&
+         "a content check is registered twice");
+  CheckRegistry().push_back(std::move(check));
+  return true;
+}
+
+const std::vector<ContentCheck>& ContentChecks() {
+  return CheckRegistry();
+}
+
+std::string NodePath(const Node& node) {
+  std::string path = node.name();
+  for (const Node* up = node.parent(); up; up = up->parent())
+    path = up->name() + "/" + path;
+  return path;
+}
 
 std::set<std::string> ReadLocalizationKeys(const std::string& csv) {
   std::set<std::string> keys;

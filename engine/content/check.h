@@ -5,11 +5,20 @@
 // or mistyped references, duplicate ids, conflicting components, missing required fields,
 // validators, missing templates) it looks up every sprite, sound, template, scene and
 // localisation key that a field names (Localization.csv in Resources, first column KEY).
+//
+// Upper layers add checks of their own without the engine knowing them: a check registered from
+// a static initialiser in its own source file sees every scene and template the checker loaded
+// and reports what is wrong in game terms (an operation that can never fire, say):
+//
+//   static const bool kRegistered = content::RegisterContentCheck({"game.operations",
+//       [](const content::CheckedFile& file, content::Diagnostics& out) { ... }});
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/content/loader.h"
 
@@ -18,6 +27,25 @@ class Resources;
 }
 
 namespace keyhole::engine::content {
+
+// One scene or template file as the checker loaded it (in part, when it has load problems).
+struct CheckedFile {
+  std::string file;  // relative to the content folder, as diagnostics name it
+  // The scene's roots, or the template instance's root.
+  std::vector<const Node*> roots;
+};
+
+struct ContentCheck {
+  std::string name;
+  std::function<void(const CheckedFile&, Diagnostics&)> run;
+};
+
+// Adds a check to every later CheckContent. Names are unique (a second one asserts).
+bool RegisterContentCheck(ContentCheck check);
+const std::vector<ContentCheck>& ContentChecks();
+
+// "Room/Drawer": the names from the root down, for diagnostics about built nodes.
+std::string NodePath(const Node& node);
 
 struct CheckReport {
   Diagnostics problems;

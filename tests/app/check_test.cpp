@@ -30,5 +30,17 @@ TEST(CheckTool, FaultsExitWithOneAndUsageErrorsWithTwo) {
   EXPECT_EQ(Check("").status, 2);
 }
 
+// The tool runs the checks that the game layer registers, next to the engine's own.
+TEST(CheckTool, RunsTheGameLayersChecks) {
+  TempDir content;
+  WriteFile(content.path() / "Scenes" / "Twice.json", R"({ "nodes": [
+    { "id": "a", "name": "A", "components": [ { "type": "PackConfigManager" } ] },
+    { "id": "b", "name": "B", "components": [ { "type": "PackConfigManager" } ] } ] })");
+  ToolRun run = Check(content.path().string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.Has("Scenes/Twice.json: B: a second PackConfigManager (the first is on A)"))
+      << run.output;
+}
+
 }  // namespace
 }  // namespace keyhole::testing
