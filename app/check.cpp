@@ -1,8 +1,8 @@
 // `keyhole check DIR`: the content checker. Loads every scene and template of a content folder
 // without running it and prints one line per problem: the loader's and the engine checker's own,
-// then those of the checks that upper layers register (engine/content/check.h), such as the game's
-// singleton check. Exit status: 0 clean, 1 problems found,
-// 2 usage errors (such as a folder that does not exist).
+// then those of the checks that upper layers register (engine/content/check.h), such as the
+// game's singleton check. Exit status: 0 clean, 1 problems found, 2 usage errors (such as a
+// folder that does not exist).
 #include <stdlib.h>
 
 #include <cstdio>
