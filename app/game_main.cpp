@@ -47,13 +47,8 @@ int RunGame(const GameOptions& options) {
 
   int status = 0;
   if (script) {
-    std::filesystem::path sceneFile;
-    if (auto file = engine::content::SceneFilePath(engine.resources().contentRoot(),
-                                                   engine.scenes().activeSceneName())) {
-      sceneFile = *file;
-    }
     engine.Step();  // the scene's first frame: its components start
-    status = PlayScriptSteps(engine, *script, *capture, sceneFile);
+    status = PlayScriptSteps(engine, *script, *capture);
     if (status == kScriptPassed) {
       engine::log::Info("Play script {} passed ({} steps)", options.script.string(),
                         script->steps.size());

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "engine/camera.h"
 #include "engine/content/json_text.h"
+#include "engine/content/loader.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -130,58 +132,141 @@ std::string ParseStep(std::string_view line, PlayStep& step) {
 
 // --- Node ids of the scene file -------------------------------------------------------------
 
+// The node names from a scene root down to a node.
 using NamePath = std::vector<std::string>;
 
-void CollectIds(simdjson::dom::array nodes, NamePath& path, std::map<std::string, NamePath>& ids) {
-  for (simdjson::dom::element entry : nodes) {
-    if (!entry.is_object()) continue;
-    std::string_view id, name;
-    if (auto v = entry["id"]; v.error() == simdjson::SUCCESS && v.is_string()) {
-      id = v.get_string().value_unsafe();
-    }
-    if (auto v = entry["name"]; v.error() == simdjson::SUCCESS && v.is_string()) {
-      name = v.get_string().value_unsafe();
-    } else if (entry["template"].error() != simdjson::SUCCESS) {
-      name = id.empty() ? std::string_view("Node") : id;
-    }
-    // A template instance without its own name takes the template's: known only once loaded.
-    if (name.empty()) continue;
-    path.emplace_back(name);
-    if (!id.empty()) ids.emplace(std::string(id), path);
-    if (auto children = entry["children"];
-        children.error() == simdjson::SUCCESS && children.is_array()) {
-      CollectIds(children.get_array().value_unsafe(), path, ids);
-    }
-    path.pop_back();
+std::string_view StringMember(simdjson::dom::element entry, const char* key) {
+  std::string_view out;
+  if (auto v = entry[key]; v.error() == simdjson::SUCCESS && v.is_string()) {
+    out = v.get_string().value_unsafe();
   }
+  return out;
 }
 
-std::map<std::string, NamePath> ReadSceneIds(const std::filesystem::path& sceneFile) {
-  std::map<std::string, NamePath> ids;
-  if (sceneFile.empty()) return ids;
-  std::ifstream in(sceneFile, std::ios::binary);
-  if (!in) return ids;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
-  if (engine::content::MayHaveComments(text)) text = engine::content::BlankComments(text);
-  simdjson::dom::parser parser;
-  simdjson::dom::element top;
-  if (parser.parse(text).get(top) != simdjson::SUCCESS) return ids;
+// The first node of a file's "nodes" list (a template's root), when it is an object.
+std::optional<simdjson::dom::element> FirstNode(simdjson::dom::element top) {
   simdjson::dom::array nodes;
-  if (top["nodes"].get_array().get(nodes) != simdjson::SUCCESS) return ids;
-  NamePath path;
-  CollectIds(nodes, path, ids);
-  return ids;
+  simdjson::dom::element first;
+  if (top["nodes"].get_array().get(nodes) != simdjson::SUCCESS || nodes.size() == 0 ||
+      nodes.at(0).get(first) != simdjson::SUCCESS || !first.is_object()) {
+    return std::nullopt;
+  }
+  return first;
 }
+
+// The ids of a scene file, and inside every template it places ("tile1/caption"), each with the
+// name path of its node as the loader builds it. Template files are read from the content
+// folder; a template that cannot be read simply adds no ids.
+class IdReader {
+ public:
+  explicit IdReader(std::filesystem::path contentRoot) : contentRoot_(std::move(contentRoot)) {}
+
+  std::map<std::string, NamePath> ReadScene(const std::filesystem::path& sceneFile) {
+    std::map<std::string, NamePath> ids;
+    simdjson::dom::parser parser;
+    simdjson::dom::element top;
+    if (!Parse(sceneFile, parser, top)) return ids;
+    NamePath path;
+    Nodes(top, "nodes", "", {}, path, ids);
+    return ids;
+  }
+
+ private:
+  // Names that a placing node's "overrides" give to nodes inside its template, by inner id.
+  using Renames = std::map<std::string, std::string, std::less<>>;
+
+  static bool Parse(const std::filesystem::path& file, simdjson::dom::parser& parser,
+                    simdjson::dom::element& top) {
+    std::error_code error;
+    if (file.empty() || std::filesystem::file_size(file, error) > kMaxContentFileBytes || error) {
+      return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    if (engine::content::MayHaveComments(text)) text = engine::content::BlankComments(text);
+    return parser.parse(text).get(top) == simdjson::SUCCESS;
+  }
+
+  // The node entries of the list `key` of `owner` ("nodes" of a file, "children" of a node).
+  void Nodes(simdjson::dom::element owner, const char* key, const std::string& prefix,
+             const Renames& renames, NamePath& path, std::map<std::string, NamePath>& ids) {
+    simdjson::dom::array nodes;
+    if (owner[key].get_array().get(nodes) != simdjson::SUCCESS) return;
+    for (simdjson::dom::element entry : nodes) {
+      if (entry.is_object()) Node(entry, prefix, renames, path, ids);
+    }
+  }
+
+  void Node(simdjson::dom::element entry, const std::string& prefix, const Renames& renames,
+            NamePath& path, std::map<std::string, NamePath>& ids) {
+    std::string_view id = StringMember(entry, "id");
+    std::string_view name = StringMember(entry, "name");
+    if (auto renamed = renames.find(id); !id.empty() && renamed != renames.end()) {
+      name = renamed->second;
+    }
+    std::string_view templatePath = StringMember(entry, "template");
+    if (!templatePath.empty()) {
+      PlaceTemplate(entry, std::string(templatePath), id, name, prefix, path, ids);
+      return;
+    }
+    if (name.empty()) name = id.empty() ? std::string_view("Node") : id;
+    path.emplace_back(name);
+    if (!id.empty()) ids.emplace(prefix + std::string(id), path);
+    Nodes(entry, "children", prefix, renames, path, ids);
+    path.pop_back();
+  }
+
+  // A placed template: its root takes the placing node's name (else its own), its ids are
+  // reached through the placing node's id, and the placing node's children join the root.
+  void PlaceTemplate(simdjson::dom::element entry, const std::string& templatePath,
+                     std::string_view id, std::string_view name, const std::string& prefix,
+                     NamePath& path, std::map<std::string, NamePath>& ids) {
+    simdjson::dom::parser parser;  // per file: the elements below point into it
+    simdjson::dom::element top;
+    auto file = engine::content::TemplateFilePath(contentRoot_, templatePath);
+    bool readable = file && stack_.size() < kMaxTemplateDepth &&
+                    std::find(stack_.begin(), stack_.end(), templatePath) == stack_.end() &&
+                    Parse(*file, parser, top);
+    std::optional<simdjson::dom::element> root = readable ? FirstNode(top) : std::nullopt;
+    if (name.empty() && root) name = StringMember(*root, "name");
+    if (name.empty() && root) name = StringMember(*root, "id");
+    if (name.empty()) return;  // nothing to find the instance by
+    path.emplace_back(name);
+    if (!id.empty()) ids.emplace(prefix + std::string(id), path);
+    if (root && !id.empty()) {
+      Renames inner;
+      if (simdjson::dom::object overrides; entry["overrides"].get_object().get(overrides) == 0) {
+        for (auto [innerId, body] : overrides) {
+          if (std::string_view innerName = StringMember(body, "name"); !innerName.empty())
+            inner.emplace(std::string(innerId), std::string(innerName));
+        }
+      }
+      std::string innerPrefix = prefix + std::string(id) + "/";
+      if (std::string_view rootId = StringMember(*root, "id"); !rootId.empty()) {
+        ids.emplace(innerPrefix + std::string(rootId), path);
+      }
+      stack_.push_back(templatePath);
+      Nodes(*root, "children", innerPrefix, inner, path, ids);
+      stack_.pop_back();
+    }
+    Nodes(entry, "children", prefix, {}, path, ids);
+    path.pop_back();
+  }
+
+  static constexpr size_t kMaxTemplateDepth = 16;
+  static constexpr uintmax_t kMaxContentFileBytes = 64u * 1024 * 1024;
+  std::filesystem::path contentRoot_;
+  std::vector<std::string> stack_;
+};
 
 // --- Playing --------------------------------------------------------------------------------
 
 class Player {
  public:
-  Player(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log,
-         const std::filesystem::path& sceneFile)
-      : engine_(engine), script_(script), log_(log), ids_(ReadSceneIds(sceneFile)) {}
+  Player(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log)
+      : engine_(engine), script_(script), log_(log) {}
 
   int Play() {
     for (const PlayStep& step : script_.steps) {
@@ -240,9 +325,24 @@ class Player {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 
-  engine::Node* FindNode(const std::string& id) const {
+  // The ids of the active scene's file, read again whenever another scene became active (a
+  // walkthrough crosses scenes; a reload of the same scene keeps its ids).
+  const std::map<std::string, NamePath>& SceneIds() {
+    const std::string& name = engine_.scenes().activeSceneName();
+    if (!idsRead_ || idsScene_ != name) {
+      idsRead_ = true;
+      idsScene_ = name;
+      const std::filesystem::path& root = engine_.resources().contentRoot();
+      auto file = engine::content::SceneFilePath(root, name);
+      ids_ = file ? IdReader(root).ReadScene(*file) : std::map<std::string, NamePath>();
+    }
+    return ids_;
+  }
+
+  engine::Node* FindNode(const std::string& id) {
     engine::Scene* scene = engine_.scenes().activeScene();
-    if (auto it = ids_.find(id); it != ids_.end() && scene) {
+    const std::map<std::string, NamePath>& ids = SceneIds();
+    if (auto it = ids.find(id); it != ids.end() && scene) {
       const NamePath& path = it->second;
       for (const auto& root : scene->roots()) {
         if (root->name() != path[0]) continue;
@@ -301,6 +401,8 @@ class Player {
   engine::Engine& engine_;
   const PlayScript& script_;
   engine::LogCapture& log_;
+  bool idsRead_ = false;
+  std::string idsScene_;
   std::map<std::string, NamePath> ids_;
 };
 
@@ -358,9 +460,8 @@ std::optional<PlayScript> LoadPlayScript(const std::filesystem::path& file,
   return ParsePlayScript(buffer.str(), file.string(), problems);
 }
 
-int PlayScriptSteps(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log,
-                    const std::filesystem::path& sceneFile) {
-  return Player(engine, script, log, sceneFile).Play();
+int PlayScriptSteps(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log) {
+  return Player(engine, script, log).Play();
 }
 
 }  // namespace keyhole::app

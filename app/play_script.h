@@ -1,7 +1,8 @@
 // Play scripts: what a player does, as text, played against a running game.
 //
 // One step a line ('#' starts a comment):
-//   tap ID                  tap the centre of the collider of the node with this id (or name)
+//   tap ID                  tap the centre of the collider of the node with this id (or name);
+//                           PLACED/INNER names a node inside a placed template
 //   tap X Y                 tap a screen point (pixels, origin bottom left)
 //   drag ID DX DY [STEPS]   press on the node, move by DX, DY pixels over STEPS frames, release
 //   key escape|space        press and release a key
@@ -57,9 +58,8 @@ inline constexpr int kScriptExpectationFailed = 1;
 inline constexpr int kScriptError = 2;
 
 // Plays the steps against the running engine's active scene. `log` has captured every line
-// since the game started; `sceneFile` (may be empty) maps the ids of the scene's content file to
-// its nodes.
-int PlayScriptSteps(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log,
-                    const std::filesystem::path& sceneFile);
+// since the game started. Node ids are those of the active scene's content file (read again when
+// another scene becomes active), including ids inside the templates it places ("tile1/caption").
+int PlayScriptSteps(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log);
 
 }  // namespace keyhole::app

@@ -1,11 +1,31 @@
 // `keyhole --script FILE`: a scene file plus a script of player steps as a black-box test of the
 // real game program, headless.
+#include "app/play_script.h"
+
 #include <gtest/gtest.h>
 
+#include "engine/component.h"
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
 #include "tests/support/harness.h"
+#include "toolkit/operations.h"
 
 namespace keyhole::testing {
+
+// A door for the fixture of two scenes: its operation (bound to a button) loads another scene.
+class PlayScriptTestPortal final : public engine::Component {
+ public:
+  std::string sceneName;
+  void Go() { engine::scenes().LoadScene(sceneName); }
+  KEYHOLE_REFLECTED(PlayScriptTestPortal);
+  const char* TypeName() const override { return "PlayScriptTestPortal"; }
+};
+KEYHOLE_COMPONENT(PlayScriptTestPortal).Field("sceneName", &PlayScriptTestPortal::sceneName);
+
 namespace {
+
+[[maybe_unused]] const bool kPortalOperation =
+    toolkit::RegisterOperation<PlayScriptTestPortal>("Go", &PlayScriptTestPortal::Go);
 
 using GameRun = ProgramRun;
 
@@ -62,6 +82,53 @@ TEST(PlayScript, AnUnknownNodeIsAScriptError) {
   std::string& output = run.output;
   EXPECT_EQ(run.status, 2) << output;
   EXPECT_NE(output.find("ghost.play:2: no node 'ghost'"), std::string::npos) << output;
+}
+
+// In the program's own process: the play-script runner over tests/fixtures/play, two scenes of
+// which the first places one template twice.
+class PlayAcrossScenes : public ::testing::Test {
+ protected:
+  int Play(const std::string& text) {
+    std::vector<std::string> problems;
+    auto script = app::ParsePlayScript(text, "test.play", problems);
+    EXPECT_TRUE(script) << problems.front();
+    if (!script) return -1;
+    game_.engine().scenes().LoadSceneNow("First");
+    game_.Step();
+    return app::PlayScriptSteps(game_.engine(), *script, game_.log());
+  }
+
+  TestGame game_{Options()};
+
+ private:
+  static TestGameOptions Options() {
+    TestGameOptions options;
+    options.content = FixtureDir("play");
+    return options;
+  }
+};
+
+TEST_F(PlayAcrossScenes, TapsNodesInsidePlacedTemplatesByInstanceAndInnerId) {
+  // Each copy's caption keeps its own once-only first-tap operation, so two copies tapped give
+  // two first taps; the second copy's caption is renamed by its placement's overrides.
+  EXPECT_EQ(Play("tap tile1/caption\ntap tile1/caption\ntap tile2/caption\n"), app::kScriptPassed);
+  EXPECT_EQ(game_.log().Count("ACTION! caption tapped"), 3u);
+  EXPECT_EQ(game_.log().Count("ACTION! first tap on this caption"), 2u);
+  // The template root answers to the instance id and to the template's own root id.
+  EXPECT_EQ(Play("tap tile1\ntap tile2/tile\n"), app::kScriptPassed);
+}
+
+TEST_F(PlayAcrossScenes, ReadsTheIdsOfEachSceneThatBecomesActive) {
+  // "lever" is an id of the second scene only (its node is named Handle).
+  EXPECT_EQ(Play("tap door\nwait 1\nexpect Scene loaded: Second\ntap lever\n"
+                 "expect ACTION! lever pulled\n"),
+            app::kScriptPassed);
+  EXPECT_EQ(game_.engine().scenes().activeSceneName(), "Second");
+}
+
+TEST_F(PlayAcrossScenes, AnInnerIdTheTemplateLacksIsAScriptError) {
+  EXPECT_EQ(Play("tap tile1/nothing\n"), app::kScriptError);
+  EXPECT_TRUE(game_.log().Contains("test.play:1: no node 'tile1/nothing'"));
 }
 
 }  // namespace
