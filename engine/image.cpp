@@ -211,6 +211,7 @@ void Canvas::Resize(int width, int height) {
 void Canvas::Clear(Color color) {
   image_.Fill({ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
   drawCalls_ = 0;
+  clip_.reset();
 }
 
 template <class Shade>
@@ -227,6 +228,12 @@ void Canvas::Rasterize(const Quad& quad, Shade&& shade) {
   int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
   int x1 = std::min(width(), static_cast<int>(std::ceil(hi.x)));
   int y1 = std::min(height(), static_cast<int>(std::ceil(hi.y)));
+  if (clip_) {
+    x0 = std::max(x0, clip_->x0);
+    y0 = std::max(y0, clip_->y0);
+    x1 = std::min(x1, clip_->x1);
+    y1 = std::min(y1, clip_->y1);
+  }
   if (x0 >= x1 || y0 >= y1) return;
   float det = quad.axisU.x * quad.axisV.y - quad.axisU.y * quad.axisV.x;
   if (std::abs(det) < 1e-6f) return;

@@ -85,6 +85,12 @@ struct Quad {
   }
 };
 
+// Screen pixels [x0, x1) x [y0, y1), origin bottom left.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
 class Canvas {
  public:
   void Resize(int width, int height);
@@ -98,6 +104,9 @@ class Canvas {
   void DrawImage(const Image& image, const Quad& quad, Color tint = Color::White());
   // The pixel at a screen point (origin bottom left).
   Rgba8 PixelAt(int x, int y) const;
+  // Limits FillQuad and DrawImage to a rectangle until ClearClip (Clear also ends it).
+  void SetClip(PixelRect clip) { clip_ = clip; }
+  void ClearClip() { clip_.reset(); }
 
   int64_t drawCalls() const { return drawCalls_; }
 
@@ -107,6 +116,7 @@ class Canvas {
 
   Image image_;
   int64_t drawCalls_ = 0;
+  std::optional<PixelRect> clip_;
 };
 
 // A TrueType font at one pixel size.

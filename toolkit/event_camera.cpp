@@ -85,6 +85,7 @@ std::optional<TouchHit> EventCamera::RaycastCamera(const EventCamera& eventCamer
   std::optional<TouchHit> best;
   std::tuple<int, int, float> bestKey{};
   engine::engine().physics().ForEachHit(ray, reach, layerMask, [&](const engine::RaycastHit& hit) {
+    if (Panel::ClipsOut(*hit.node, hit.point)) return;  // outside a clipping panel's rectangle
     int order = 0;
     int depth = 0;
     if (auto* widget = hit.node->GetComponent<Widget>()) {

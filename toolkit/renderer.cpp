@@ -30,6 +30,7 @@ namespace {
 struct DrawItem {
   Widget* widget;
   const Panel* panel;
+  const Panel* clipper;  // the nearest clipping panel above the widget, if any
   int sortingOrder;
   int depth;
   size_t sequence;
@@ -37,38 +38,40 @@ struct DrawItem {
   const engine::ParticleSource* particles = nullptr;
 };
 
-// Particle sources sort by their own order, above the widgets of the same order.
-void GatherParticles(const engine::Node& node, std::vector<DrawItem>& out) {
+// Particle sources sort by their own order, above the widgets of the same order; a clipping
+// panel above them clips them too.
+void GatherParticles(const engine::Node& node, const Panel* clipper, std::vector<DrawItem>& out) {
   for (const auto& component : node.components()) {
     // The type is final, so a type compare finds it without a dynamic_cast per component.
     if (typeid(*component) != typeid(engine::ParticleSource)) continue;
     auto* source = static_cast<const engine::ParticleSource*>(component.get());
     if (source->activeAndEnabled() && source->particleCount() > 0) {
-      out.push_back({nullptr, nullptr, source->sortingOrder, INT_MAX, out.size(), source});
+      out.push_back({nullptr, nullptr, clipper, source->sortingOrder, INT_MAX, out.size(), source});
     }
   }
 }
 
-// Depth-first over active nodes, remembering the nearest enabled panel; the widgets of a
-// disabled panel are left out.
-void Gather(const engine::Node& node, const Panel* panel, bool panelOn,
+// Depth-first over active nodes, remembering the nearest enabled panel and the nearest clipping
+// one; the widgets of a disabled panel are left out.
+void Gather(const engine::Node& node, const Panel* panel, bool panelOn, const Panel* clipper,
             std::vector<DrawItem>& out) {
   if (!node.activeInHierarchy()) return;
   if (auto* own = node.GetComponent<Panel>()) {
     panel = own;
     panelOn = own->enabled();
+    if (own->clipToRect) clipper = own;
   }
   if (panelOn) {
     for (const auto& component : node.components()) {
       auto* w = dynamic_cast<Widget*>(component.get());
       if (w && w->enabled()) {
-        out.push_back({w, panel, panel ? panel->sortingOrder : 0, w->depth, out.size()});
+        out.push_back({w, panel, clipper, panel ? panel->sortingOrder : 0, w->depth, out.size()});
       }
     }
   }
-  GatherParticles(node, out);
+  GatherParticles(node, clipper, out);
   for (const auto& child : node.children())
-    Gather(*child, panel, panelOn, out);
+    Gather(*child, panel, panelOn, clipper, out);
 }
 
 // Fills `items` (kept by the caller between frames, so drawing allocates nothing once warm).
@@ -76,7 +79,7 @@ void GatherAll(std::vector<DrawItem>& items) {
   items.clear();
   ForEachLoadedScene([&](engine::Scene& scene) {
     for (const auto& root : scene.roots())
-      Gather(*root, nullptr, true, items);
+      Gather(*root, nullptr, true, nullptr, items);
   });
 }
 
@@ -132,14 +135,20 @@ void DrawWidgets(engine::Canvas& canvas) {
     cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
   for (engine::Camera* camera : cameras) {
     for (const DrawItem& item : items) {
-      if (item.particles) {
-        item.particles->Draw(canvas, *camera);
-        continue;
-      }
       Widget* widget = item.widget;
       float alpha = PanelAlpha(item.panel);
-      if (!SeenBy(*camera, *widget) || widget->color.a * alpha <= 0.001f) continue;
-      widget->OnDraw(DrawContext{canvas, *camera, alpha});
+      if (widget && (!SeenBy(*camera, *widget) || widget->color.a * alpha <= 0.001f)) continue;
+      if (item.clipper) {
+        engine::PixelRect clip = item.clipper->ScreenClip(*camera);
+        if (clip.empty()) continue;
+        canvas.SetClip(clip);
+      }
+      if (item.particles) {
+        item.particles->Draw(canvas, *camera);
+      } else {
+        widget->OnDraw(DrawContext{canvas, *camera, alpha});
+      }
+      if (item.clipper) canvas.ClearClip();
     }
   }
 }

@@ -48,7 +48,7 @@ Bytes Encode(const Image& image, const char* format) {
 
 void PutBigEndian(Bytes& bytes, size_t at, uint32_t value, int count) {
   for (int i = count - 1; i >= 0; --i, value >>= 8)
-    bytes[at + i] = static_cast<uint8_t>(value & 0xFF);
+    bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value & 0xFF);
 }
 
 // Offset of the height field of a JPEG's first start-of-frame segment.
