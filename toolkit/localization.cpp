@@ -171,18 +171,16 @@ bool Localization::HasKey(std::string_view key) const {
 
 namespace {
 
-std::optional<Localization>& CurrentTable() {
-  static std::optional<Localization> table;
-  return table;
-}
+// The engine's table, read from its content on first use.
+struct LocalizationState {
+  std::optional<Localization> table;
+};
 
-Localization LoadFromContent() {
-  engine::Engine* running = engine::Engine::TryGet();
-  if (!running) return {};
-  std::optional<std::string> text = running->resources().LoadText(Localization::kResourcePath);
+Localization LoadFromContent(engine::Engine& running) {
+  std::optional<std::string> text = running.resources().LoadText(Localization::kResourcePath);
   if (!text) {
     engine::log::Warning("Localization.csv not found in {}; texts show their keys",
-                         running->resources().resourcesFolder().string());
+                         running.resources().resourcesFolder().string());
     return {};
   }
   std::vector<Localization::Problem> problems;
@@ -193,19 +191,31 @@ Localization LoadFromContent() {
   return table;
 }
 
+// Every engine gets its own (empty until first use) table, which ends with it after its scenes,
+// so labels can still let go of the language event as they end.
 [[maybe_unused]] const bool kRegistered = engine::RegisterPlugin({
     .name = "toolkit.localization",
     .order = 90,
-    .install = [](engine::Engine&) { CurrentTable().reset(); },
-    .uninstall = [](engine::Engine&) { CurrentTable().reset(); },
+    .install = [](engine::Engine& engine) { engine.State<LocalizationState>(); },
+    .uninstall = nullptr,
 });
 
 }  // namespace
 
-Localization& Localization::Current() {
-  std::optional<Localization>& table = CurrentTable();
-  if (!table) table = LoadFromContent();
+Localization& Localization::Of(engine::Engine& engine) {
+  std::optional<Localization>& table = engine.State<LocalizationState>().table;
+  if (!table) table = LoadFromContent(engine);
   return *table;
+}
+
+Localization& Localization::Current() {
+  return Of(engine::Engine::Get());
+}
+
+Localization* Localization::Find() {
+  engine::Engine* running = engine::Engine::TryGet();
+  LocalizationState* state = running ? running->FindState<LocalizationState>() : nullptr;
+  return state && state->table ? &*state->table : nullptr;
 }
 
 }  // namespace keyhole::toolkit

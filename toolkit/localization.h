@@ -6,7 +6,7 @@
 // separated by commas, optionally quoted with '"', a quoted field may hold commas, line breaks
 // and doubled quotes (""); a UTF-8 byte-order mark and CRLF line ends are accepted.
 //
-//   Localization& table = Localization::Current();   // the running engine's table, loaded lazily
+//   Localization& table = Localization::Current();   // the current engine's table, loaded lazily
 //   table.SetCurrentLanguage("German");
 //   std::string text = table.Get("music_on");         // "Musik an"; the key itself when unknown
 //
@@ -22,6 +22,10 @@
 #include <vector>
 
 #include "engine/event.h"
+
+namespace keyhole::engine {
+class Engine;
+}
 
 namespace keyhole::toolkit {
 
@@ -41,9 +45,13 @@ class Localization {
   // Parses CSV text. Problems are collected, not logged; rows with problems are skipped.
   static Localization Parse(std::string_view csv, std::vector<Problem>* problems = nullptr);
 
-  // The running engine's table: read from the content on first use (problems logged once),
-  // an empty table when the content has none. Forgotten when the engine ends.
+  // An engine's table: read from its content on first use (problems logged once), an empty
+  // table when the content has none. Each engine has its own; it ends with the engine.
+  static Localization& Of(engine::Engine& engine);
+  // The current engine's table (there must be an engine).
   static Localization& Current();
+  // The current engine's table if it was read already, else nullptr (nothing is read).
+  static Localization* Find();
 
   // Languages in column order.
   const std::vector<std::string>& knownLanguages() const { return languages_; }
