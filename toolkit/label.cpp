@@ -6,6 +6,7 @@
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
 #include "toolkit/fonts.h"
+#include "toolkit/localization.h"
 
 namespace keyhole::toolkit {
 namespace {
@@ -50,20 +51,67 @@ const Label::Layout& Label::Arrange() const {
   int wrap = overflowMethod == Overflow::ResizeFreely ? 0 : width();
   int size = std::max(1, fontSize);
   if (layout_.text == text && layout_.font == font && layout_.fontSize == size &&
-      layout_.wrapWidth == wrap && !layout_.lines.empty()) {
+      layout_.wrapWidth == wrap && layout_.overflow == overflowMethod &&
+      layout_.height == height() && layout_.spacing == lineSpacing && !layout_.lines.empty()) {
     return layout_;
   }
-  layout_ = {text, font, size, wrap, {}, {}, static_cast<float>(size)};
-  if (auto f = GetFont(font, size)) {
-    layout_.lines = WrapText(*f, text, wrap);
+  layout_ = {text, font, overflowMethod, size, wrap, height(), lineSpacing, size, {}, {}, 0.0f};
+  LayOutAt(size);
+  if (overflowMethod == Overflow::ShrinkContent && !LayoutFits()) {
+    // The largest size that fits: wrapping is monotonic in the size, so bisect.
+    int lo = 1, hi = size - 1, best = 1;
+    while (lo <= hi) {
+      int mid = (lo + hi) / 2;
+      LayOutAt(mid);
+      if (LayoutFits()) {
+        best = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    LayOutAt(best);
+  }
+  if (overflowMethod == Overflow::ClampContent && layout_.lines.size() > 1 &&
+      layout_.lineHeight > 0.0f) {
+    // Lines are lineHeight apart; the last one needs lineHeight - lineSpacing of room.
+    float room = static_cast<float>(height()) + lineSpacing + 0.5f;
+    size_t fit = static_cast<size_t>(std::max(1.0f, std::floor(room / layout_.lineHeight)));
+    if (fit < layout_.lines.size()) {
+      layout_.lines.resize(fit);
+      layout_.widths.resize(fit);
+    }
+  }
+  return layout_;
+}
+
+void Label::LayOutAt(int size) const {
+  layout_.printedSize = size;
+  layout_.lines.clear();
+  layout_.widths.clear();
+  if (auto f = GetFont(layout_.font, size)) {
+    layout_.lines = WrapText(*f, text, layout_.wrapWidth);
     for (const auto& line : layout_.lines)
       layout_.widths.push_back(static_cast<float>(f->Measure(line).x));
-    layout_.lineHeight = static_cast<float>(f->lineHeight());
+    layout_.lineHeight = static_cast<float>(f->lineHeight()) + lineSpacing;
   } else {
     layout_.lines = {text};
     layout_.widths = {0.0f};
+    layout_.lineHeight = static_cast<float>(size) + lineSpacing;
   }
-  return layout_;
+}
+
+float Label::BlockHeight() const {
+  auto count = static_cast<float>(layout_.lines.size());
+  return std::max(0.0f, layout_.lineHeight * count - layout_.spacing);
+}
+
+bool Label::LayoutFits() const {
+  float widest = 0.0f;
+  for (float w : layout_.widths)
+    widest = std::max(widest, w);
+  return widest <= static_cast<float>(layout_.wrapWidth) &&
+         BlockHeight() <= static_cast<float>(layout_.height);
 }
 
 std::vector<std::string> Label::lines() const {
@@ -73,7 +121,11 @@ std::vector<std::string> Label::lines() const {
 glm::vec2 Label::printedSize() const {
   const Layout& l = Arrange();
   float w = l.widths.empty() ? 0.0f : *std::max_element(l.widths.begin(), l.widths.end());
-  return {w, l.lineHeight * static_cast<float>(l.lines.size())};
+  return {w, BlockHeight()};
+}
+
+int Label::printedFontSize() const {
+  return Arrange().printedSize;
 }
 
 void Label::SizeToContent() {
@@ -89,7 +141,43 @@ void Label::ProcessText() {
   }
 }
 
+void Label::SetKey(std::string localizationKey) {
+  key = std::move(localizationKey);
+  FollowKey();
+}
+
+void Label::OnEnable() {
+  FollowKey();
+}
+
+void Label::OnDisable() {
+  StopFollowingKey();
+}
+
+void Label::FollowKey() {
+  shownKey_ = key;
+  if (key.empty()) {
+    StopFollowingKey();
+    return;
+  }
+  Localization& table = Localization::Current();
+  text = table.Get(key);
+  if (languageToken_ == 0 && enabled() && node().activeInHierarchy()) {
+    languageToken_ = table.onLanguageChanged.Subscribe([this](const std::string&) {
+      if (!key.empty()) text = Localization::Current().Get(key);
+    });
+  }
+}
+
+void Label::StopFollowingKey() {
+  if (languageToken_ == 0) return;
+  if (Localization* table = Localization::Find())
+    table->onLanguageChanged.Unsubscribe(languageToken_);
+  languageToken_ = 0;
+}
+
 void Label::OnDraw(const DrawContext& context) {
+  if (key != shownKey_) FollowKey();  // the key was changed in place
   if (text.empty()) return;
   ProcessText();
   const Layout& layout = Arrange();
@@ -98,10 +186,10 @@ void Label::OnDraw(const DrawContext& context) {
   float unitsPerPixel = context.camera.worldUnitsPerPixel();
   float scaleY = std::abs(node().transform().worldScale().y);
   float pixelsPerUnit = scaleY / std::max(1e-6f, unitsPerPixel);
-  int pixelSize = std::max(1, static_cast<int>(std::lround(layout.fontSize * pixelsPerUnit)));
-  if (rendered_.text != text || rendered_.font != layout.font || rendered_.pixelSize != pixelSize ||
-      rendered_.wrapWidth != layout.wrapWidth) {
-    rendered_ = {text, layout.font, pixelSize, layout.wrapWidth, {}};
+  int pixelSize = std::max(1, static_cast<int>(std::lround(layout.printedSize * pixelsPerUnit)));
+  if (rendered_.font != layout.font || rendered_.pixelSize != pixelSize ||
+      rendered_.source != layout.lines) {
+    rendered_ = {layout.lines, layout.font, pixelSize, {}};
     if (auto font = GetFont(layout.font, pixelSize)) {
       for (const auto& line : layout.lines)
         rendered_.lines.push_back(font->Render(line));
@@ -110,7 +198,7 @@ void Label::OnDraw(const DrawContext& context) {
 
   WidgetRect rect = localRect();
   glm::vec2 p = PivotOffset(pivot);
-  float blockHeight = layout.lineHeight * static_cast<float>(layout.lines.size());
+  float blockHeight = BlockHeight();
   // The block sits at the top, middle or bottom of the rectangle, as the pivot says.
   float top = rect.max.y - (1.0f - p.y) * (rect.size().y - blockHeight);
   float align = p.x;
@@ -141,15 +229,19 @@ void Label::OnDraw(const DrawContext& context) {
 [[maybe_unused]] static const auto kOverflowEnum =
     engine::content::EnumBuilder<Label::Overflow>("Label.Overflow")
         .Value("ClampContent", Label::Overflow::ClampContent)
+        .Value("ShrinkContent", Label::Overflow::ShrinkContent)
         .Value("ResizeFreely", Label::Overflow::ResizeFreely)
         .Value("ResizeHeight", Label::Overflow::ResizeHeight);
 
 KEYHOLE_COMPONENT(Label)
     .Base<Widget>()
     .Field("text", &Label::text)
+    .Field("key", &Label::key)
+    .LocalizationKey()
     .Field("fontSize", &Label::fontSize)
     .Field("fontName", &Label::fontName)
     .Field("alignment", &Label::alignment)
-    .Field("overflowMethod", &Label::overflowMethod);
+    .Field("overflowMethod", &Label::overflowMethod)
+    .Field("lineSpacing", &Label::lineSpacing);
 
 }  // namespace keyhole::toolkit
