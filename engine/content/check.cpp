@@ -1,8 +1,8 @@
 #include "engine/content/check.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/resources.h"
@@ -163,8 +163,8 @@ std::vector<ContentCheck>& CheckRegistry() {
 
 bool RegisterContentCheck(ContentCheck check) {
   [[maybe_unused]] auto sameName = [&](const ContentCheck& c) { return c.name == check.name; };
-  assert(std::none_of(CheckRegistry().begin(), CheckRegistry().end(), sameName) &&
-         "a content check is registered twice");
+  KEYHOLE_ASSERT(std::none_of(CheckRegistry().begin(), CheckRegistry().end(), sameName),
+                 "a content check is registered twice under one name");
   CheckRegistry().push_back(std::move(check));
   return true;
 }

@@ -53,5 +53,13 @@ TEST(ContentCheck, LocalizationKeysAreTheFirstColumnAfterTheHeader) {
   EXPECT_EQ(keys, (std::set<std::string>{"plain", "with \"quotes\", and comma", "multi", "last"}));
 }
 
+TEST(ContentCheck, RegisteringTwoChecksUnderOneNameIsAMistake) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "contracts are checked in debug and sanitizer builds";
+#endif
+  const std::string taken = engine::content::ContentChecks().front().name;
+  EXPECT_DEATH(engine::content::RegisterContentCheck({taken, nullptr}), "registered twice");
+}
+
 }  // namespace
 }  // namespace keyhole::testing
