@@ -163,8 +163,9 @@ void Label::FollowKey() {
   Localization& table = Localization::Current();
   text = table.Get(key);
   if (languageToken_ == 0 && enabled() && node().activeInHierarchy()) {
-    languageToken_ = table.onLanguageChanged.Subscribe([this](const std::string&) {
-      if (!key.empty()) text = Localization::Current().Get(key);
+    // The table owns the handler, so the handler may keep the table's address.
+    languageToken_ = table.onLanguageChanged.Subscribe([this, &table](const std::string&) {
+      if (!key.empty()) text = table.Get(key);
     });
   }
 }

@@ -154,5 +154,31 @@ TEST(LocalizedLabel, ShowsItsKeyAndFollowsLanguageChangesWhileEnabled) {
   EXPECT_EQ(music->text, "Music: off");
 }
 
+// Two games in one process: each has its own table, and a language change in one reaches only
+// the labels of that one, even while the other engine is current.
+TEST(LocalizedLabel, EachEngineHasItsOwnTableAndLabels) {
+  TestGame a;
+  TestGame b;
+  auto addMusicLabel = [](TestGame& game) {
+    game.engine().MakeCurrent();
+    Label* label = nullptr;
+    LoadUiScene(game, [&](UiScene& ui) {
+      label = AddLabel(ui, "Music", {0, 0, 0}, {300, 40}, "");
+      label->key = "music_on";
+    });
+    return label;
+  };
+  Label* labelA = addMusicLabel(a);
+  Label* labelB = addMusicLabel(b);
+  Localization& tableA = Localization::Of(a.engine());
+  EXPECT_NE(&tableA, &Localization::Of(b.engine()));
+
+  b.engine().MakeCurrent();
+  ASSERT_TRUE(tableA.SetCurrentLanguage("German"));
+  EXPECT_EQ(labelA->text, "Musik: an");
+  EXPECT_EQ(labelB->text, "Music: on");
+  EXPECT_EQ(Localization::Current().currentLanguage(), "English");
+}
+
 }  // namespace
 }  // namespace keyhole::toolkit
