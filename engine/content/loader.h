@@ -66,8 +66,8 @@ struct LoadOptions {
   // The content folder (templates are found under <root>/Resources). Empty: the current
   // Engine's content root.
   std::filesystem::path contentRoot;
-  // Layer names of the file's "layers" map go here. Null: the current Engine's physics layers
-  // (when there is an Engine).
+  // Layer names of the file's "layers" map go here. Null: the current Engine's physics layers;
+  // without an Engine, names the load's own (they end with the load).
   Layers* layers = nullptr;
   // Called for every non-empty string of a field that names a sprite, sound, template, scene or
   // localisation key (the content checker looks them up).

@@ -1,0 +1,92 @@
+#include "engine/content/document.h"
+
+#include <fstream>
+#include <vector>
+
+#include "engine/content/json_text.h"
+
+namespace keyhole::engine::content {
+
+namespace {
+
+constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxPooledParsers = 4;
+
+// Parsers kept for the next files of this thread. A cache of buffers, not game state: any
+// engine on the thread may use any of them.
+class ParserPool {
+ public:
+  std::unique_ptr<simdjson::dom::parser> Take() {
+    if (free_.empty()) return std::make_unique<simdjson::dom::parser>();
+    auto parser = std::move(free_.back());
+    free_.pop_back();
+    return parser;
+  }
+  // A parser sized for a very large file is let go (its buffers are several times the file):
+  // such files are rare, and keeping them would hold that memory for the rest of the run.
+  void Give(std::unique_ptr<simdjson::dom::parser> parser) {
+    if (parser->capacity() > kParserKeepBytes || free_.size() >= kMaxPooledParsers) return;
+    free_.push_back(std::move(parser));
+  }
+
+ private:
+  std::vector<std::unique_ptr<simdjson::dom::parser>> free_;
+};
+
+ParserPool& Parsers() {
+  thread_local ParserPool pool;
+  return pool;
+}
+
+}  // namespace
+
+Document::Document() : parser_(Parsers().Take()) {}
+
+Document::~Document() {
+  Parsers().Give(std::move(parser_));
+}
+
+bool Document::Parse(simdjson::padded_string text, const std::string& file, Diagnostics& out) {
+  text_ = std::move(text);
+  if (parser_->parse(text_).get(root_) == simdjson::SUCCESS) return CheckTop(file, out);
+  std::string_view original(text_.data(), text_.size());
+  if (MayHaveComments(original)) {
+    simdjson::padded_string blanked(BlankComments(original));
+    if (parser_->parse(blanked).get(root_) == simdjson::SUCCESS) {
+      text_ = std::move(blanked);
+      return CheckTop(file, out);
+    }
+  }
+  Diagnostic error;
+  error.file = file;
+  if (auto syntax = FindSyntaxError(original)) {
+    error.line = syntax->line;
+    error.column = syntax->column;
+    error.message = "syntax error: " + syntax->message;
+  } else {
+    auto code = parser_->parse(text_).error();
+    error.message = std::string("syntax error: ") + simdjson::error_message(code);
+  }
+  out.items.push_back(std::move(error));
+  return false;
+}
+
+bool Document::CheckTop(const std::string& file, Diagnostics& out) {
+  if (root_.type() == simdjson::dom::element_type::OBJECT) return true;
+  out.items.push_back({file, 0, 0, "", "expected an object at the top of the file"});
+  return false;
+}
+
+std::optional<simdjson::padded_string> ReadPadded(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(file, ec);
+  if (ec || size > kMaxFileBytes) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  simdjson::padded_string text(size);
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  if (static_cast<size_t>(in.gcount()) != size) return std::nullopt;
+  return text;
+}
+
+}  // namespace keyhole::engine::content

@@ -1,0 +1,56 @@
+// The ids of one content file (internal to the loader).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace keyhole::engine {
+class Node;
+class Object;
+}  // namespace keyhole::engine
+
+namespace keyhole::engine::content {
+
+// What an id names: a node or a data asset.
+struct Target {
+  Node* node = nullptr;
+  Object* asset = nullptr;
+};
+
+// The ids of one file, in the order they were defined. Open addressing over a flat list: a scene
+// of ten thousand nodes costs no allocation per id. The ids are views into the file's document,
+// which outlives the table.
+class IdTable {
+ public:
+  struct Entry {
+    std::string_view id;
+    Target target;
+  };
+
+  void reserve(size_t count);
+  // False when the id is already taken.
+  bool emplace(std::string_view id, Target target);
+  // Starts loading the slot where `id` will go: the table is large, and the node built in the
+  // meantime hides most of the wait.
+  void prefetch(std::string_view id) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(id) & (slots_.size() - 1)], 1);
+  }
+  const Target* find(std::string_view id) const;
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  static uint64_t Hash(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : text)
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash ^ (hash >> 29);
+  }
+  void Rehash(size_t capacity);
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // 1-based indices into entries_; 0 is empty
+};
+
+}  // namespace keyhole::engine::content
