@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/assert.h"
+
 namespace keyhole::engine::content {
 
 const std::string* EnumInfo::NameOf(int64_t value) const {
@@ -31,20 +33,7 @@ const TypeInfo* ValueType::Record() const {
 const ValueType& ValueType::ResolveDeferred() const {
   if (const ValueType* custom = Registry::Get().FindValue(cpp)) return *custom;
   // A registered record (or an unregistered class, which the loader reports).
-  static_assert(sizeof(ValueType) > 0);
-  struct RecordTypes {
-    std::vector<std::pair<std::type_index, std::unique_ptr<ValueType>>> made;
-  };
-  static RecordTypes records;
-  for (auto& [type, value] : records.made) {
-    if (type == cpp) return *value;
-  }
-  auto value = std::make_unique<ValueType>(*this);
-  value->kind = ValueKind::Record;
-  const TypeInfo* info = Record();
-  value->name = info ? info->name : std::string("unregistered record");
-  records.made.emplace_back(cpp, std::move(value));
-  return *records.made.back().second;
+  return Registry::Get().RecordValue(*this);
 }
 
 std::string ValueType::Display() const {
@@ -209,6 +198,8 @@ Registry& Registry::Get() {
 }
 
 TypeInfo& Registry::Add(std::string name, TypeCategory category, std::type_index cpp) {
+  KEYHOLE_ASSERT(!byName_.contains(name),
+                 ("two content types are registered under the name '" + name + "'").c_str());
   auto info = std::make_unique<TypeInfo>();
   info->name = std::move(name);
   info->category = category;
@@ -218,6 +209,19 @@ TypeInfo& Registry::Add(std::string name, TypeCategory category, std::type_index
   byName_[added->name] = added;
   byType_[cpp] = added;
   return *types_.back();
+}
+
+const ValueType& Registry::RecordValue(const ValueType& deferred) {
+  for (const auto& [type, value] : records_) {
+    if (type == deferred.cpp) return *value;
+  }
+  auto value = std::make_unique<ValueType>(deferred);
+  value->kind = ValueKind::Record;
+  const TypeInfo* info = Find(deferred.cpp);
+  value->name = info && info->category == TypeCategory::Record ? info->name
+                                                               : std::string("unregistered record");
+  records_.emplace_back(deferred.cpp, std::move(value));
+  return *records_.back().second;
 }
 
 EnumInfo& Registry::AddEnum(std::string name, std::type_index cpp) {

@@ -227,6 +227,7 @@ class Registry {
  public:
   static Registry& Get();
 
+  // A name is taken once: registering a second type under it is a programmer mistake.
   TypeInfo& Add(std::string name, TypeCategory category, std::type_index cpp);
   EnumInfo& AddEnum(std::string name, std::type_index cpp);
   void AddValue(std::type_index cpp, const ValueType* type);
@@ -238,6 +239,8 @@ class Registry {
   // In registration order.
   std::vector<const TypeInfo*> Types() const;
   std::vector<std::string> TypeNames(TypeCategory category) const;
+  // The record description standing for a deferred value type, made on first use.
+  const ValueType& RecordValue(const ValueType& deferred);
 
  private:
   std::vector<std::unique_ptr<TypeInfo>> types_;
@@ -245,6 +248,7 @@ class Registry {
   std::unordered_map<std::type_index, const TypeInfo*> byType_;
   std::unordered_map<std::type_index, std::unique_ptr<EnumInfo>> enums_;
   std::unordered_map<std::type_index, const ValueType*> values_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<ValueType>>> records_;
 };
 
 // The nearest of `candidates` to `name` (edit distance, case-insensitive first), or empty when

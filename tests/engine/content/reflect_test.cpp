@@ -100,5 +100,15 @@ TEST(Reflect, EnumsKnowTheirNamesAndTheEngineComponentsAreRegistered) {
   EXPECT_EQ(engine::content::NearestName("zzzzzz", {"dragCoef", "mass"}), "");
 }
 
+TEST(ReflectDeathTest, ASecondTypeUnderATakenNameStopsWithTheName) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "contract checks are on in debug and sanitizer builds";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(engine::content::TypeBuilder<Step>::Record("ReflectTestSpeaker"),
+               "registered under the name 'ReflectTestSpeaker'");
+#endif
+}
+
 }  // namespace
 }  // namespace keyhole::testing
