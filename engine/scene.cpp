@@ -2,11 +2,30 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/assert.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 
 namespace keyhole::engine {
+
+namespace {
+
+// A large scene frees many small blocks, and the allocator keeps them for later unless told
+// otherwise: after a scene ends with more than this much free heap, it goes back to the system
+// (a few milliseconds, only at such scene changes).
+constexpr size_t kKeepFreeHeapBytes = 16 * 1024 * 1024;
+
+void ReturnFreeHeap() {
+#if defined(__GLIBC__)
+  if (mallinfo2().fordblks > kKeepFreeHeapBytes) malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
@@ -155,6 +174,7 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
   std::unique_ptr<Scene> old = std::exchange(active_, std::move(scene));
   old->DestroyAll();
   old.reset();
+  ReturnFreeHeap();
   active_->GoLive();
   log::Info("Scene loaded: {}", name);
   sceneLoaded.Raise(name);
