@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/assert.h"
+#include "engine/cast.h"
 #include "engine/component.h"
 #include "engine/transform.h"
 
@@ -77,7 +78,7 @@ class Node : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_) {
-      if (auto* typed = dynamic_cast<T*>(c.get()); typed) return typed;
+      if (auto* typed = CachedCast<T>(c.get()); typed) return typed;
     }
     return nullptr;
   }
@@ -85,7 +86,7 @@ class Node : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
-      if (auto* typed = dynamic_cast<T*>(c.get())) out.push_back(typed);
+      if (auto* typed = CachedCast<T>(c.get())) out.push_back(typed);
     }
     return out;
   }

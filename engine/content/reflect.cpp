@@ -22,18 +22,24 @@ const int64_t* EnumInfo::ValueOf(std::string_view wanted) const {
 }
 
 const EnumInfo* ValueType::Enum() const {
-  return Registry::Get().FindEnum(cpp);
+  if (!enumFound) enumFound = Registry::Get().FindEnum(cpp);
+  return enumFound;
 }
 
 const TypeInfo* ValueType::Record() const {
+  if (recordFound) return recordFound;
   const TypeInfo* info = Registry::Get().Find(cpp);
-  return info && info->category == TypeCategory::Record ? info : nullptr;
+  if (info && info->category == TypeCategory::Record) recordFound = info;
+  return recordFound;
 }
 
 const ValueType& ValueType::ResolveDeferred() const {
-  if (const ValueType* custom = Registry::Get().FindValue(cpp)) return *custom;
+  if (deferredFound) return *deferredFound;
+  const ValueType* custom = Registry::Get().FindValue(cpp);
   // A registered record (or an unregistered class, which the loader reports).
-  return Registry::Get().RecordValue(*this);
+  const ValueType& resolved = custom ? *custom : Registry::Get().RecordValue(*this);
+  if (custom || resolved.Record()) deferredFound = &resolved;
+  return resolved;
 }
 
 std::string ValueType::Display() const {
@@ -77,6 +83,11 @@ bool ValueType::HoldsReferences() const {
   }
 }
 
+const TypeInfo* TypeInfo::Base::Info() const {
+  if (!info) info = Registry::Get().Find(type);
+  return info;
+}
+
 void* TypeInfo::FlatField::Owner(void* object) const {
   for (auto cast : path)
     object = cast(object);
@@ -105,7 +116,7 @@ uint64_t NameHash(std::string_view text) {
 const std::vector<TypeInfo::FlatField>& TypeInfo::Flatten() const {
   flattened_ = true;
   for (const Base& base : bases) {
-    const TypeInfo* baseInfo = Registry::Get().Find(base.type);
+    const TypeInfo* baseInfo = base.Info();
     if (!baseInfo) continue;
     for (const FlatField& inherited : baseInfo->AllFields()) {
       FlatField flat = inherited;
@@ -145,7 +156,7 @@ const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName) const
 bool TypeInfo::IsOrDerivesFrom(const TypeInfo& other) const {
   if (this == &other) return true;
   for (const Base& base : bases) {
-    const TypeInfo* baseInfo = Registry::Get().Find(base.type);
+    const TypeInfo* baseInfo = base.Info();
     if (baseInfo && baseInfo->IsOrDerivesFrom(other)) return true;
   }
   return false;
@@ -153,7 +164,7 @@ bool TypeInfo::IsOrDerivesFrom(const TypeInfo& other) const {
 
 void TypeInfo::Validate(const void* object, std::vector<std::string>& problems) const {
   for (const Base& base : bases) {
-    if (const TypeInfo* baseInfo = Registry::Get().Find(base.type))
+    if (const TypeInfo* baseInfo = base.Info())
       baseInfo->Validate(base.upcast(const_cast<void*>(object)), problems);
   }
   for (const Validator& check : validators)
@@ -164,7 +175,7 @@ bool TypeInfo::HasValidators() const {
   if (hasValidators_ >= 0) return hasValidators_ != 0;
   hasValidators_ = !validators.empty();
   for (const Base& base : bases) {
-    const TypeInfo* baseInfo = Registry::Get().Find(base.type);
+    const TypeInfo* baseInfo = base.Info();
     if (baseInfo && baseInfo->HasValidators()) hasValidators_ = 1;
   }
   return hasValidators_ != 0;
@@ -175,7 +186,7 @@ const std::vector<std::string>& TypeInfo::AllConflicts() const {
   conflictsGathered_ = true;
   conflicts_ = conflictsWith;
   for (const Base& base : bases) {
-    if (const TypeInfo* baseInfo = Registry::Get().Find(base.type)) {
+    if (const TypeInfo* baseInfo = base.Info()) {
       for (const std::string& name : baseInfo->AllConflicts())
         conflicts_.push_back(name);
     }
@@ -217,6 +228,7 @@ const ValueType& Registry::RecordValue(const ValueType& deferred) {
   }
   auto value = std::make_unique<ValueType>(deferred);
   value->kind = ValueKind::Record;
+  value->deferredFound = nullptr;
   const TypeInfo* info = Find(deferred.cpp);
   value->name = info && info->category == TypeCategory::Record ? info->name
                                                                : std::string("unregistered record");

@@ -48,6 +48,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/cast.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/content/reflected.h"
@@ -143,6 +144,12 @@ struct ValueType {
   const ValueType& ResolveDeferred() const;
   // Whether the value holds references to other objects anywhere inside.
   bool HoldsReferences() const;
+
+  // The lookups above, remembered once found (registration is over by then); the loader asks
+  // them for every value it reads.
+  mutable const EnumInfo* enumFound = nullptr;
+  mutable const TypeInfo* recordFound = nullptr;
+  mutable const ValueType* deferredFound = nullptr;
 };
 
 template <class T>
@@ -167,6 +174,9 @@ class TypeInfo {
   struct Base {
     std::type_index type;
     void* (*upcast)(void*);
+    // The base's registration, remembered once found.
+    const TypeInfo* Info() const;
+    mutable const TypeInfo* info = nullptr;
   };
   // A field of this type or of a base, with the casts that reach the registering type.
   struct FlatField {
@@ -426,9 +436,9 @@ void FillReference(ValueType& v) {
     v.kind = ValueKind::AssetRef;
     v.name = "asset";
   }
-  v.accepts = [](const Object* o) { return dynamic_cast<const Target*>(o) != nullptr; };
+  v.accepts = [](const Object* o) { return CachedCast<const Target>(o) != nullptr; };
   v.setRef = [](void* field, Object* o) {
-    auto* typed = dynamic_cast<Target*>(o);
+    auto* typed = CachedCast<Target>(o);
     if (o && !typed) return false;
     if constexpr (std::is_pointer_v<Field>) {
       *static_cast<Field*>(field) = typed;
@@ -572,7 +582,7 @@ TypeBuilder<T> TypeBuilder<T>::Component(std::string name) {
   static_assert(std::is_base_of_v<engine::Component, T>, "components derive engine::Component");
   TypeInfo& info = Registry::Get().Add(std::move(name), TypeCategory::Component, typeid(T));
   info.fromObject = [](Object* o) -> void* { return static_cast<T*>(o); };
-  info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+  info.isInstance = [](const Object* o) { return CachedCast<const T>(o) != nullptr; };
   // Every component inherits the enabled flag registered for engine::Component.
   if constexpr (!std::is_same_v<T, engine::Component>) {
     info.bases.push_back({typeid(engine::Component), [](void* p) -> void* {
@@ -593,7 +603,7 @@ TypeBuilder<T> TypeBuilder<T>::Asset(std::string name) {
   static_assert(std::is_base_of_v<Object, T>, "data assets derive engine::Object");
   TypeInfo& info = Registry::Get().Add(std::move(name), TypeCategory::Asset, typeid(T));
   info.fromObject = [](Object* o) -> void* { return static_cast<T*>(o); };
-  info.isInstance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+  info.isInstance = [](const Object* o) { return CachedCast<const T>(o) != nullptr; };
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
     info.instantiable = true;
     info.createAsset = []() -> std::unique_ptr<Object> { return std::make_unique<T>(); };

@@ -33,7 +33,8 @@ bool PhysicsExtentions::Raycast(glm::vec3 origin, glm::vec3 direction, float dis
 std::vector<IResettable*> CommonExtentions::GetIResettableComponents(const engine::Component& c) {
   std::vector<IResettable*> out;
   for (const auto& component : c.node().components()) {
-    if (auto* resettable = dynamic_cast<IResettable*>(component.get())) out.push_back(resettable);
+    if (auto* resettable = engine::CachedCast<IResettable>(component.get()))
+      out.push_back(resettable);
   }
   return out;
 }
@@ -43,7 +44,7 @@ std::vector<IResettable*> CommonExtentions::GetIResettableComponentsInChildren(
   std::vector<IResettable*> out;
   c.node().VisitDepthFirst(false, [&](const engine::Node& n) {
     for (const auto& component : n.components()) {
-      auto* resettable = dynamic_cast<IResettable*>(component.get());
+      auto* resettable = engine::CachedCast<IResettable>(component.get());
       if (resettable && component->activeAndEnabled()) out.push_back(resettable);
     }
     return true;

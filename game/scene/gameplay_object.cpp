@@ -77,7 +77,7 @@ void GameplayObject::Awake() {
 
   for (engine::Node* n = &node(); n && !_myLocation; n = n->parent()) {
     for (const auto& component : n->components()) {
-      if (dynamic_cast<ObjectLocation*>(component.get())) {
+      if (engine::CachedCast<ObjectLocation>(component.get())) {
         _myLocation = component.get();
         break;
       }
@@ -124,7 +124,7 @@ void GameplayObject::OnEnable() {
 // --- Tap and selection ----------------------------------------------------------------------
 
 ObjectLocation* GameplayObject::MyLocation() const {
-  return dynamic_cast<ObjectLocation*>(_myLocation.get());
+  return engine::CachedCast<ObjectLocation>(_myLocation.get());
 }
 
 void GameplayObject::OnClick() {
@@ -199,7 +199,7 @@ void GameplayObject::SetIsActive(bool isActive) {
 
 engine::Component* GameplayObject::FindMechanic(MechanicKind kind) const {
   for (const auto& component : node().components()) {
-    auto* mechanic = dynamic_cast<GameplayMechanic*>(component.get());
+    auto* mechanic = engine::CachedCast<GameplayMechanic>(component.get());
     if (mechanic && mechanic->Mechanic() == kind) return component.get();
   }
   return nullptr;
@@ -207,7 +207,7 @@ engine::Component* GameplayObject::FindMechanic(MechanicKind kind) const {
 
 NodePathMover* GameplayObject::PathMover() const {
   for (const auto& component : node().components()) {
-    if (auto* mover = dynamic_cast<NodePathMover*>(component.get())) return mover;
+    if (auto* mover = engine::CachedCast<NodePathMover>(component.get())) return mover;
   }
   return nullptr;
 }

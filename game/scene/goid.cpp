@@ -28,7 +28,7 @@ struct KindsPresent {
 KindsPresent KindsOn(const engine::Node& node) {
   KindsPresent kinds;
   for (const auto& component : node.components()) {
-    const auto* source = dynamic_cast<const GOIDKindSource*>(component.get());
+    const auto* source = engine::CachedCast<const GOIDKindSource>(component.get());
     if (!source) continue;
     switch (source->IdentityKind()) {
       case GOIDKind::Gameplay:

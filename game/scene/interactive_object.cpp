@@ -13,18 +13,19 @@ KEYHOLE_COMPONENT(InteractiveObject)
     .Field("_goid", &InteractiveObject::_goid)
     .Field("operationsList", &InteractiveObject::operationsList)
     .Validate([](const InteractiveObject& object, std::vector<std::string>& problems) {
+      // Every object of a scene passes through here: the text is built only for a problem.
+      auto at = [](size_t i) { return "operationsList[" + std::to_string(i) + "]: "; };
       for (size_t i = 0; i < object.operationsList.size(); ++i) {
         const GameplayOperation& op = object.operationsList[i];
-        std::string at = "operationsList[" + std::to_string(i) + "]: ";
         if (op.gameEvent == GameplayEvent::ClickWithInventoryObject &&
             op.holdingInventoryObject.id().IsNone()) {
-          problems.push_back(at +
+          problems.push_back(at(i) +
                              "a ClickWithInventoryObject operation names no "
                              "holdingInventoryObject, so it never fires");
         }
         // The field takes any interactive object; a gameplay object is never a held item.
-        if (dynamic_cast<const GameplayObject*>(op.holdingInventoryObject.get())) {
-          problems.push_back(at +
+        if (engine::CachedCast<const GameplayObject>(op.holdingInventoryObject.get())) {
+          problems.push_back(at(i) +
                              "holdingInventoryObject names a gameplay object; it takes an "
                              "inventory item (use holdingGameplayObject for a held object)");
         }
