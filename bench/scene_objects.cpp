@@ -4,8 +4,17 @@
 // ten with an animation player that is not playing, so the per-frame animation checks run), next
 // to the same frame with the gameplay objects replaced by plain components whose Update is empty
 // (the engine's floor). Also the cost of one tap's handler on an object with 50 operations.
+//
+// And loading a 10,000-item scene file of gameplay objects (sprite, collider, gameplay object with
+// one operation) through the scene manager, going live, against the same file without the
+// gameplay objects.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/figures.h"
@@ -117,6 +126,86 @@ BENCHMARK(BM_TapFiftyOperations)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+constexpr int kSceneItems = 10000;
+
+// 100 rooms of 100 items; with `gameplay`, each item is a gameplay object with one operation
+// (all running one trace action).
+std::string GenerateItems(bool gameplay) {
+  std::string out = "{\"nodes\":[";
+  for (int room = 0; room < kSceneItems / 100; ++room) {
+    if (room) out += ",\n";
+    out += "{\"name\":\"Room" + std::to_string(room) + "\",\"children\":[";
+    for (int i = 0; i < 100; ++i) {
+      int item = room * 100 + i;
+      if (i) out += ",";
+      out += "{\"id\":\"i" + std::to_string(item) +
+             "\",\"layer\":\"UI\",\"transform\":{\"position\":[" + std::to_string(i * 10 - 500) +
+             "," + std::to_string(room * 6 - 300) +
+             ",0]},\"components\":[{\"type\":\"Sprite\",\"fields\":{\"spriteName\":\"white\","
+             "\"width\":8,\"height\":8}},{\"type\":\"BoxCollider\",\"fields\":{\"size\":[8,8,1]}}";
+      if (gameplay) {
+        out +=
+            ",{\"type\":\"GameplayObject\",\"fields\":{\"operationsList\":[{\"gameEvent\":"
+            "\"SimpleClick\",\"gameAction\":\"look\"}]}}";
+      }
+      out += "]}";
+    }
+    out += "]}";
+  }
+  out +=
+      "],\"assets\":[{\"id\":\"look\",\"type\":\"TraceAction\",\"fields\":{\"Message\":"
+      "\"A look\"}}]}";
+  return out;
+}
+
+struct SceneFiles {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("keyhole-bench-items-" + std::to_string(getpid()));
+  SceneFiles() {
+    std::filesystem::create_directories(folder / "Scenes");
+    std::ofstream(folder / "Scenes" / "Gameplay.json", std::ios::binary) << GenerateItems(true);
+    std::ofstream(folder / "Scenes" / "Plain.json", std::ios::binary) << GenerateItems(false);
+  }
+  ~SceneFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+// Loads the scene and goes live; the previous scene is torn down outside the timing.
+void LoadItems(benchmark::State& state, const char* scene) {
+  SceneFiles files;
+  engine::EngineConfig config = BenchConfig();
+  config.contentDir = files.folder;
+  engine::Engine engine(config);
+  engine.scenes().RegisterBuilder("Empty", [](engine::Scene&) {});
+  for (auto _ : state) {
+    if (!engine.scenes().LoadSceneNow(scene)) {
+      state.SkipWithError("the scene did not load");
+      break;
+    }
+    state.PauseTiming();
+    engine.scenes().LoadSceneNow("Empty");
+    state.ResumeTiming();
+  }
+}
+
+void BM_LoadGameplayItems(benchmark::State& state) {
+  LoadItems(state, "Gameplay");
+}
+BENCHMARK(BM_LoadGameplayItems)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void BM_LoadPlainItems(benchmark::State& state) {
+  LoadItems(state, "Plain");
+}
+BENCHMARK(BM_LoadPlainItems)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,5 +219,11 @@ int main(int argc, char** argv) {
                               "ratio", "1.5");
   keyhole::bench::PrintFigure("tap_50_operations", collector.Median("BM_TapFiftyOperations"), "us",
                               "none");
+  double gameplay = collector.Median("BM_LoadGameplayItems");
+  double plain = collector.Median("BM_LoadPlainItems");
+  keyhole::bench::PrintFigure("gameplay_scene_load", gameplay, "ms", "none");
+  keyhole::bench::PrintFigure("plain_scene_load", plain, "ms", "none");
+  keyhole::bench::PrintFigure("gameplay_scene_load_vs_plain", plain > 0 ? gameplay / plain : 0,
+                              "ratio", "2");
   return 0;
 }

@@ -17,7 +17,7 @@ namespace {
 // A large scene frees many small blocks, and the allocator keeps them for later unless told
 // otherwise: after a scene ends with more than this much free heap, it goes back to the system
 // (a few milliseconds, only at such scene changes).
-constexpr size_t kKeepFreeHeapBytes = 16 * 1024 * 1024;
+constexpr size_t kKeepFreeHeapBytes = 64 * 1024 * 1024;
 
 void ReturnFreeHeap() {
 #if defined(__GLIBC__)

@@ -101,7 +101,11 @@ class FileLoader {
 
   // Nodes with components take a few hundred bytes each: size the id table once for the file
   // instead of rehashing as it fills (and keep it small enough to stay in cache).
-  void ExpectBytes(size_t bytes) { ids_.reserve(bytes / 100 + 16); }
+  // The saved paths (of references and validated objects) take about as many bytes again.
+  void ExpectBytes(size_t bytes) {
+    ids_.reserve(bytes / 100 + 16);
+    pathPool_.reserve(bytes / sizeof(JsonPath::Segment));
+  }
 
   void ReadScene(object top, Scene& scene);
   std::unique_ptr<Node> ReadTemplate(object top);

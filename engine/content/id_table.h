@@ -49,8 +49,15 @@ class IdTable {
   }
   void Rehash(size_t capacity);
 
+  // A slot: the high half of the id's hash over the 1-based index into entries_ (0: empty). A
+  // probe compares the hash halves first, so it reads an entry's id (a random place in the
+  // document) only when that id is almost surely the one sought.
+  static uint64_t Slot(uint64_t hash, size_t index) { return (hash & ~0xffffffffull) | index; }
+  static uint32_t IndexOf(uint64_t slot) { return static_cast<uint32_t>(slot); }
+  static bool SameHash(uint64_t slot, uint64_t hash) { return (slot ^ hash) >> 32 == 0; }
+
   std::vector<Entry> entries_;
-  std::vector<uint32_t> slots_;  // 1-based indices into entries_; 0 is empty
+  std::vector<uint64_t> slots_;
 };
 
 }  // namespace keyhole::engine::content
