@@ -272,7 +272,6 @@ void FileLoader::ReadNode(element value, Node* parent) {
     }
   }
   if (!named) name = id.empty() ? std::string_view("Node") : id;
-  if (!id.empty()) ids_.prefetch(id);
   Node* node = Attach(Node::CreateDetached(std::string(name)), parent);
   if (!id.empty()) RegisterId(id, {node, nullptr});
   ReadNodeBody(entry, *node, nullptr, /*named=*/true);

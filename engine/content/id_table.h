@@ -31,11 +31,6 @@ class IdTable {
   void reserve(size_t count);
   // False when the id is already taken.
   bool emplace(std::string_view id, Target target);
-  // Starts loading the slot where `id` will go: the table is large, and the node built in the
-  // meantime hides most of the wait.
-  void prefetch(std::string_view id) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Hash(id) & (slots_.size() - 1)], 1);
-  }
   const Target* find(std::string_view id) const;
   std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
   std::vector<Entry>::const_iterator end() const { return entries_.end(); }

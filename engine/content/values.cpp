@@ -24,9 +24,8 @@ std::vector<std::string> FieldNames(const TypeInfo& type) {
   return names;
 }
 
-// A number that fits a float (vectors, colours and transforms hold floats), read once. Flattened:
-// this runs for every vector component, and the tape read is a few instructions once inlined.
-[[gnu::flatten]] bool AsFloat(element value, float& out) {
+// A number that fits a float (vectors, colours and transforms hold floats), read once.
+bool AsFloat(element value, float& out) {
   double number;
   if (value.get_double().get(number) != simdjson::SUCCESS ||
       std::abs(number) > std::numeric_limits<float>::max())
@@ -38,8 +37,7 @@ std::vector<std::string> FieldNames(const TypeInfo& type) {
 }  // namespace
 
 // Reads 2 or 3 numbers ([x, y] leaves z at its current value) or {"x":..,"y":..,"z":..}.
-[[gnu::flatten]] bool FileLoader::ReadVector(element value, float* out, int minCount,
-                                             int maxCount) {
+bool FileLoader::ReadVector(element value, float* out, int minCount, int maxCount) {
   if (value.type() == element_type::ARRAY) {
     array list(value);
     int count = static_cast<int>(list.size());
@@ -77,7 +75,7 @@ std::vector<std::string> FieldNames(const TypeInfo& type) {
   return false;
 }
 
-[[gnu::flatten]] void FileLoader::ReadTransform(element value, Transform& transform) {
+void FileLoader::ReadTransform(element value, Transform& transform) {
   if (!Expect(value, element_type::OBJECT, "an object with position, rotation, scale")) return;
   for (auto [key, v] : object(value)) {
     PathStep step(path_, key);
@@ -268,7 +266,7 @@ bool FileLoader::ReadValue(element value, const ValueType& declared, void* addre
   return false;
 }
 
-[[gnu::flatten]] bool FileLoader::ReadInt(element value, const ValueType& type, void* address) {
+bool FileLoader::ReadInt(element value, const ValueType& type, void* address) {
   int64_t number = 0;
   double real = 0;
   if (value.get_int64().get(number) == simdjson::SUCCESS) {
