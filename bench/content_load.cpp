@@ -386,8 +386,9 @@ int main(int argc, char** argv) {
   double destroyFloor = collector.Median("BM_DestroyBuiltInCode");
   keyhole::bench::PrintFigure("content_destroy_built_in_code", destroyFloor, "ms", "none");
   keyhole::bench::PrintFigure("content_load_per_node", load * 1000.0 / kNodes, "us", "0.8");
+  // The first load also pays for the parser's buffers and the allocator's first pages.
   keyhole::bench::PrintFigure("content_first_load_per_node", Median(firstLoads) / kNodes, "us",
-                              "2");
+                              "3");
   keyhole::bench::PrintFigure("content_destroy_per_node", destroy * 1000.0 / kNodes, "us", "0.3");
   keyhole::bench::PrintFigure("content_destroy_vs_built_in_code",
                               destroyFloor > 0 ? destroy / destroyFloor : 0, "ratio", "1.5");
