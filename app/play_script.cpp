@@ -17,7 +17,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
-#include "toolkit/event_camera.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::app {
 namespace {
@@ -355,8 +355,7 @@ class Player {
     return engine_.scenes().FindNode(id);
   }
 
-  // The screen point of the centre of the node's collider (or widget), through the event camera
-  // that sees its layer.
+  // Where a tap on the node lands (the dispatcher's rule: toolkit::ScreenPointOf).
   std::optional<glm::vec2> NodePoint(const PlayStep& step) {
     engine::Node* node = FindNode(step.text);
     if (!node) {
@@ -365,16 +364,11 @@ class Player {
                              step.text));
       return std::nullopt;
     }
-    toolkit::EventCamera* camera = toolkit::EventCamera::FindCameraForLayer(node->layer());
-    if (!camera || !camera->sceneCamera()) {
+    std::optional<glm::vec2> point = toolkit::ScreenPointOf(*node);
+    if (!point) {
       Fail(step, fmt::format("node '{}' is on a layer that no event camera sees", step.text));
-      return std::nullopt;
     }
-    if (auto* box = node->GetComponent<engine::BoxCollider>()) {
-      glm::vec3 world = node->transform().TransformPoint(box->center());
-      return glm::vec2(camera->sceneCamera()->WorldToScreenPoint(world));
-    }
-    return toolkit::EventCamera::ScreenPointOf(*node);
+    return point;
   }
 
   void Inject(engine::InputEvent event) { engine_.backend().Inject(event); }

@@ -15,11 +15,11 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "toolkit/collider_fit.h"
-#include "toolkit/event_camera.h"
 #include "toolkit/panel.h"
 #include "toolkit/renderer.h"
 #include "toolkit/root.h"
 #include "toolkit/sprite.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace {
 
@@ -43,12 +43,8 @@ EngineConfig BenchConfig() {
 // A UI root with one event camera; returns the node widgets go under.
 Node* BuildInterface(Engine& engine) {
   engine.scenes().RegisterBuilder("Bench", [](keyhole::engine::Scene& scene) {
-    Node* root = scene.CreateNode("Interface");
-    root->AddComponent<toolkit::Root>()->manualHeight = 720;
-    Node* camera = root->CreateChild("Camera");
-    camera->AddComponent<keyhole::engine::Camera>();
-    camera->AddComponent<toolkit::EventCamera>();
-    camera->CreateChild("Panel")->AddComponent<toolkit::Panel>();
+    toolkit::InterfaceRoot ui = toolkit::CreateInterfaceRoot(scene);
+    ui.cameraNode->CreateChild("Panel")->AddComponent<toolkit::Panel>();
   });
   engine.scenes().LoadSceneNow("Bench");
   return engine.scenes().FindNode("Panel");
@@ -88,7 +84,7 @@ void BM_TapHitTest(benchmark::State& state) {
   size_t i = 0;
   int hits = 0;
   for (auto _ : state) {
-    auto hit = toolkit::EventCamera::Raycast(points[i++ % points.size()]);
+    auto hit = toolkit::TouchDispatcher::Get().Raycast(points[i++ % points.size()]);
     hits += hit.has_value();
     benchmark::DoNotOptimize(hit);
   }
@@ -108,7 +104,7 @@ void BM_TapAfterAMove(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     mover->transform().SetLocalPosition({static_cast<float>(i % 2), 0.0f, 0.0f});
-    auto hit = toolkit::EventCamera::Raycast(points[i++ % points.size()]);
+    auto hit = toolkit::TouchDispatcher::Get().Raycast(points[i++ % points.size()]);
     benchmark::DoNotOptimize(hit);
   }
 }

@@ -1,10 +1,23 @@
 #include "toolkit/button.h"
 
 #include "engine/content/reflect.h"
+#include "engine/engine.h"
 #include "engine/physics.h"
 #include "toolkit/sprite.h"
 
 namespace keyhole::toolkit {
+namespace {
+
+// Per engine: the button whose click is running.
+struct ClickingButton {
+  Button* button = nullptr;
+};
+
+}  // namespace
+
+Button* Button::current() {
+  return engine::engine().State<ClickingButton>().button;
+}
 
 bool Button::isEnabled() const {
   if (!enabled()) return false;
@@ -57,11 +70,12 @@ void Button::OnPress(bool pressed) {
 
 void Button::OnClick() {
   if (!isEnabled() || !node().activeInHierarchy()) return;
-  Button* previous = current;
-  current = this;
+  Button*& clicking = engine::engine().State<ClickingButton>().button;
+  Button* previous = clicking;
+  clicking = this;
   Callback::Execute(onClick);
   clicked.Raise(this);
-  current = previous;
+  clicking = previous;
 }
 
 KEYHOLE_COMPONENT(Button)

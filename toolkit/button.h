@@ -27,8 +27,8 @@ class Button final : public engine::Component, public TouchHandler {
   // Raised on every click after the bound operations ran (for code that listens).
   engine::Event<Button*> clicked;
 
-  // The button being clicked while its operations run; nullptr otherwise.
-  static inline Button* current = nullptr;
+  // The button of the running engine being clicked while its operations run; nullptr otherwise.
+  static Button* current();
 
   // Enabled, and its collider (if any) enabled too.
   bool isEnabled() const;

@@ -15,10 +15,11 @@ namespace keyhole::toolkit {
 namespace fs = std::filesystem;
 namespace {
 
-std::map<std::pair<std::string, int>, std::shared_ptr<engine::Font>>& Cache() {
-  static std::map<std::pair<std::string, int>, std::shared_ptr<engine::Font>> cache;
-  return cache;
-}
+// Per engine: opened fonts, and the names already reported missing.
+struct FontCache {
+  std::map<std::pair<std::string, int>, std::shared_ptr<engine::Font>> fonts;
+  std::set<std::string> reported;
+};
 
 std::optional<fs::path> FindFontFile(const std::string& name) {
   // Names come from content: keep them to plain file names.
@@ -44,21 +45,17 @@ fs::path BundledFontFolder() {
 
 std::shared_ptr<engine::Font> GetFont(const std::string& name, int pixelSize) {
   auto key = std::make_pair(name, pixelSize);
-  auto& cache = Cache();
+  FontCache& state = engine::engine().State<FontCache>();
+  auto& cache = state.fonts;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<engine::Font> font;
   if (auto file = FindFontFile(name)) {
     font = engine::Font::Open(*file, pixelSize);
   } else {
-    static std::set<std::string> reported;
-    if (reported.insert(name).second) engine::log::Warning("Font '{}' not found", name);
+    if (state.reported.insert(name).second) engine::log::Warning("Font '{}' not found", name);
   }
   cache.emplace(key, font);
   return font;
-}
-
-void ClearFontCache() {
-  Cache().clear();
 }
 
 }  // namespace keyhole::toolkit

@@ -11,10 +11,13 @@
 namespace keyhole::toolkit {
 namespace {
 
-// Rendered overlay texts; overlays redraw the same few texts every frame.
+// Rendered overlay texts, per engine; overlays redraw the same few texts every frame.
+struct OverlayTexts {
+  std::map<std::pair<std::string, int>, engine::Image> cache;
+};
+
 std::map<std::pair<std::string, int>, engine::Image>& TextCache() {
-  static std::map<std::pair<std::string, int>, engine::Image> cache;
-  return cache;
+  return engine::engine().State<OverlayTexts>().cache;
 }
 
 constexpr size_t kMaxCachedTexts = 64;
@@ -62,10 +65,6 @@ void DrawOverlays(engine::Canvas& canvas) {
       return true;
     });
   });
-}
-
-void ClearOverlayCache() {
-  TextCache().clear();
 }
 
 }  // namespace keyhole::toolkit

@@ -45,7 +45,5 @@ class OverlayDrawer {
 
 // Calls OnGUI of every active overlay drawer of the loaded scenes, in hierarchy order.
 void DrawOverlays(engine::Canvas& canvas);
-// Forgets the rendered texts.
-void ClearOverlayCache();
 
 }  // namespace keyhole::toolkit

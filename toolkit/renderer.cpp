@@ -9,11 +9,11 @@
 #include "engine/engine.h"
 #include "engine/particles.h"
 #include "engine/plugin.h"
-#include "toolkit/event_camera.h"
 #include "toolkit/fonts.h"
 #include "toolkit/overlay.h"
 #include "toolkit/panel.h"
 #include "toolkit/root.h"
+#include "toolkit/touch_dispatcher.h"
 #include "toolkit/widget.h"
 
 #ifndef KEYHOLE_GENERATED_SPRITE_DIR
@@ -99,6 +99,12 @@ float PanelAlpha(const Panel* panel) {
   return panel ? panel->alpha : 1.0f;
 }
 
+// Per engine, kept between frames so drawing allocates nothing once warm.
+struct DrawBuffers {
+  std::vector<DrawItem> items;
+  std::vector<engine::Camera*> cameras;
+};
+
 }  // namespace
 
 std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
@@ -116,7 +122,8 @@ std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
 }
 
 void DrawWidgets(engine::Canvas& canvas) {
-  static std::vector<DrawItem> items;
+  DrawBuffers& buffers = engine::engine().State<DrawBuffers>();
+  std::vector<DrawItem>& items = buffers.items;
   GatherAll(items);
   if (items.empty()) return;
   // Parents come before children in the walk, so chained anchors settle in one pass.
@@ -126,7 +133,7 @@ void DrawWidgets(engine::Canvas& canvas) {
   SortForDrawing(items);
   // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
   // stable_sort) needs no scratch memory.
-  static std::vector<engine::Camera*> cameras;
+  std::vector<engine::Camera*>& cameras = buffers.cameras;
   cameras.clear();
   auto byDepth = [](const engine::Camera* a, const engine::Camera* b) {
     return a->depth < b->depth;
@@ -173,17 +180,16 @@ constexpr int kToolkitHookOrder = 100;
 constexpr int kInverseTouchLayer = 9;
 
 void InstallToolkit(engine::Engine& engine) {
-  EventCamera::ResetTouches();
-  EventCamera::IsInverseTouchActive = false;
+  TouchDispatcher& dispatcher = engine.State<TouchDispatcher>();
   engine::Layers& layers = engine.physics().layers();
-  if (layers.NameToLayer(EventCamera::InverseTouchLayerName) < 0 &&
+  if (layers.NameToLayer(dispatcher.InverseTouchLayerName) < 0 &&
       layers.LayerToName(kInverseTouchLayer).empty()) {
-    layers.SetName(kInverseTouchLayer, EventCamera::InverseTouchLayerName);
+    layers.SetName(kInverseTouchLayer, dispatcher.InverseTouchLayerName);
   }
   AddGeneratedSprites(engine);
-  engine.AddInputHook(kToolkitHookOrder, [] {
+  engine.AddInputHook(kToolkitHookOrder, [&dispatcher] {
     Root::UpdateAll();
-    EventCamera::ProcessInput();
+    dispatcher.ProcessInput();
   });
   engine.AddRenderHook(kToolkitHookOrder, [](engine::Canvas& canvas) {
     Root::UpdateAll();
@@ -192,14 +198,10 @@ void InstallToolkit(engine::Engine& engine) {
   });
 }
 
-void UninstallToolkit(engine::Engine&) {
-  EventCamera::ResetTouches();
-  ClearOverlayCache();
-  ClearFontCache();
-}
-
+// The toolkit's state (dispatcher, roots, caches) is held in engine services and ends with the
+// engine: nothing to undo here.
 [[maybe_unused]] const bool kRegistered =
-    engine::RegisterPlugin({"toolkit", kToolkitHookOrder, InstallToolkit, UninstallToolkit});
+    engine::RegisterPlugin({"toolkit", kToolkitHookOrder, InstallToolkit, nullptr});
 
 }  // namespace
 }  // namespace keyhole::toolkit

@@ -9,7 +9,7 @@
 // everything.
 //
 // Installed with the toolkit plugin: before the Starts of each frame the UI roots size their
-// cameras and the touch dispatcher (EventCamera) runs.
+// cameras and the touch dispatcher (toolkit/touch_dispatcher.h) runs.
 #pragma once
 
 #include <filesystem>

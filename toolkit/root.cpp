@@ -5,8 +5,26 @@
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
+#include "engine/scene.h"
+#include "toolkit/event_camera.h"
 
 namespace keyhole::toolkit {
+namespace {
+
+// Per engine: the enabled roots.
+struct RootList {
+  std::vector<Root*> roots;
+};
+
+std::vector<Root*>& Roots() {
+  return engine::engine().State<RootList>().roots;
+}
+
+}  // namespace
+
+const std::vector<Root*>& Root::list() {
+  return Roots();
+}
 
 int Root::activeHeight() const {
   if (scalingStyle == Scaling::PixelPerfect) {
@@ -47,16 +65,16 @@ void Root::UpdateScale() {
 }
 
 void Root::OnEnable() {
-  roots_.push_back(this);
+  Roots().push_back(this);
   UpdateScale();
 }
 
 void Root::OnDisable() {
-  std::erase(roots_, this);
+  std::erase(Roots(), this);
 }
 
 void Root::UpdateAll() {
-  for (Root* root : roots_)
+  for (Root* root : Roots())
     root->UpdateScale();
 }
 
@@ -71,5 +89,20 @@ KEYHOLE_COMPONENT(Root)
     .Field("manualHeight", &Root::manualHeight)
     .Field("minimumHeight", &Root::minimumHeight)
     .Field("maximumHeight", &Root::maximumHeight);
+
+InterfaceRoot CreateInterfaceRoot(engine::Scene& scene, const InterfaceRootOptions& options) {
+  InterfaceRoot ui;
+  ui.root = scene.CreateNode(options.name);
+  ui.root->SetLayer(options.layer);
+  ui.scaling = ui.root->AddComponent<Root>();
+  ui.scaling->scalingStyle = Root::Scaling::FixedSize;
+  ui.scaling->manualHeight = options.designHeight;
+  ui.cameraNode = ui.root->CreateChild("Camera");
+  ui.cameraNode->SetLayer(options.layer);
+  ui.camera = ui.cameraNode->AddComponent<engine::Camera>();
+  ui.camera->cullingMask = options.cullingMask;
+  ui.events = ui.cameraNode->AddComponent<EventCamera>();
+  return ui;
+}
 
 }  // namespace keyhole::toolkit

@@ -9,16 +9,22 @@
 // once through UpdateScale().
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/content/reflected.h"
+#include "engine/physics.h"
 
 namespace keyhole::engine {
 class Camera;
-}
+class Scene;
+}  // namespace keyhole::engine
 
 namespace keyhole::toolkit {
+
+class EventCamera;
 
 class Root final : public engine::Component {
  public:
@@ -47,12 +53,28 @@ class Root final : public engine::Component {
   KEYHOLE_REFLECTED(Root);
   const char* TypeName() const override { return "Root"; }
 
-  // Enabled roots, in the order they were enabled.
-  static const std::vector<Root*>& list() { return roots_; }
+  // The running engine's enabled roots, in the order they were enabled.
+  static const std::vector<Root*>& list();
   static void UpdateAll();
-
- private:
-  static inline std::vector<Root*> roots_;
 };
+
+// A scene's interface: a Root (fixed size, one unit per design pixel) with one camera and
+// event camera beneath it. Tests, benchmarks and the showcase all build theirs with it.
+struct InterfaceRootOptions {
+  std::string name = "Interface";
+  int layer = engine::Layers::kDefault;  // of the root's and the camera's nodes
+  int designHeight = 720;
+  uint32_t cullingMask = engine::kAllLayers;
+};
+
+struct InterfaceRoot {
+  engine::Node* root = nullptr;
+  Root* scaling = nullptr;
+  engine::Node* cameraNode = nullptr;  // widgets go beneath it
+  engine::Camera* camera = nullptr;
+  EventCamera* events = nullptr;
+};
+
+InterfaceRoot CreateInterfaceRoot(engine::Scene& scene, const InterfaceRootOptions& options = {});
 
 }  // namespace keyhole::toolkit

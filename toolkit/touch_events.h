@@ -1,16 +1,16 @@
 // Touch notifications: the interface that components implement to hear about touches on their
 // node.
 //
-// The touch dispatcher (EventCamera) hit-tests every touch and calls these on each component of the
-// touched node that implements TouchHandler, in component order, whether or not the component
-// is enabled (like messages sent to a node; handlers check their own state). While a handler
-// runs, EventCamera::currentTouchId, currentTouch, currentCamera, lastTouchPosition and lastHit
-// describe the touch.
+// The touch dispatcher (toolkit/touch_dispatcher.h) hit-tests every touch and calls these on each
+// component of the touched node that implements TouchHandler, in component order, whether or
+// not the component is enabled (like messages sent to a node; handlers check their own state).
+// While a handler runs, TouchDispatcher::currentTouch() is the record of the finger being
+// dispatched (its id, position, camera and hit).
 //
 //   class Dial : public engine::Component, public toolkit::TouchHandler {
 //     void OnPress(bool pressed) override { ... }
 //     void OnDrag(glm::vec2 delta) override {
-//       toolkit::EventCamera::JudgeClickByDistance();  // a long turn is not a tap
+//       toolkit::TouchDispatcher::Get().JudgeClickByDistance();  // a long turn is not a tap
 //       ...
 //     }
 //   };

@@ -1,8 +1,8 @@
 // TouchTonnelObject: a touch tunnel, an area where taps still reach the scene while the
-// dispatcher's inverse-touch switch (toolkit::EventCamera::IsInverseTouchActive) is on.
+// dispatcher's inverse-touch switch (toolkit::TouchDispatcher::IsInverseTouchActive) is on.
 //
-// A tunnel is a node on the layer named toolkit::EventCamera::InverseTouchLayerName with a widget
-// and a collider; switching it sets the widget, the collider and the node's own active flag
+// A tunnel is a node on the layer named toolkit::TouchDispatcher::InverseTouchLayerName with a
+// widget and a collider; switching it sets the widget, the collider and the node's own active flag
 // together. It has no operations and does nothing when tapped.
 #pragma once
 

@@ -6,9 +6,9 @@
 
 #include "engine/image.h"
 #include "tests/support/harness.h"
-#include "toolkit/event_camera.h"
 #include "toolkit/label.h"
 #include "toolkit/showcase/showcase.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::toolkit {
 namespace {
@@ -57,7 +57,7 @@ TEST_P(Showcase, ScreenshotShowsPanelsInOrderAndTheButtonChangesTheLabel) {
   auto* status = game.engine().scenes().FindNode("Status")->GetComponent<Label>();
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->text, "Not tapped yet");
-  auto button = EventCamera::ScreenPointOf(*game.engine().scenes().FindNode("Button"));
+  auto button = ScreenPointOf(*game.engine().scenes().FindNode("Button"));
   ASSERT_TRUE(button);
   EXPECT_NEAR(button->x, 640.0f, 0.5f);
   EXPECT_NEAR(button->y, 160.0f, 0.5f);

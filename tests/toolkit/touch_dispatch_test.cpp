@@ -9,13 +9,14 @@ namespace {
 using keyhole::testing::TestGame;
 using testing::AddPanel;
 using testing::AddTouchable;
+using testing::DragPiece;
 using testing::LoadUiScene;
 using testing::Recorder;
 using testing::Screen;
 using testing::UiScene;
 
 std::string HitName(glm::vec2 screen) {
-  auto hit = EventCamera::Raycast(screen);
+  auto hit = TouchDispatcher::Get().Raycast(screen);
   return hit ? hit->node->name() : "nothing";
 }
 
@@ -179,10 +180,11 @@ TEST(TouchNotifications, ClickVersusDragByThreshold) {
     std::vector<std::string> log;
     LoadUiScene(game, [&](UiScene& ui) {
       auto* recorder = AddTouchable(*ui.cameraNode, "A", {0, 0, 0})->AddComponent<Recorder>(&log);
-      if (c.judgeByDistance) recorder->onDrag = [] { EventCamera::JudgeClickByDistance(); };
+      if (c.judgeByDistance)
+        recorder->onDrag = [] { TouchDispatcher::Get().JudgeClickByDistance(); };
       AddTouchable(*ui.cameraNode, "B", {100, 0, 0})->AddComponent<Recorder>(&log);
     });
-    EventCamera::dragThreshold = c.dragThreshold;
+    TouchDispatcher::Get().dragThreshold = c.dragThreshold;
     glm::vec2 start = Screen({0, 0});
     game.Press(start);
     game.Step();
@@ -192,7 +194,6 @@ TEST(TouchNotifications, ClickVersusDragByThreshold) {
     }
     game.Release(start + c.releaseOffset);
     game.Step();
-    EventCamera::dragThreshold = 10.0f;
     EXPECT_EQ(log, c.expected);
   }
 }
@@ -219,8 +220,43 @@ TEST(TouchNotifications, EachTouchKeepsItsIdAndItsPressedNode) {
   EXPECT_EQ(log, (std::vector<std::string>{"A:press@0", "B:press@3", "B:dragstart@3", "B:drag@3",
                                            "B:drag@3", "B:dragend@3", "B:release@3", "A:release@0",
                                            "A:click@0"}));
-  EXPECT_EQ(EventCamera::GetTouch(0), nullptr);
-  EXPECT_EQ(EventCamera::GetTouch(3), nullptr);
+  EXPECT_EQ(TouchDispatcher::Get().GetTouch(0), nullptr);
+  EXPECT_EQ(TouchDispatcher::Get().GetTouch(3), nullptr);
+}
+
+// One finger drags a piece while others drag another piece or tap a third node: each finger's
+// press, camera and hit stay its own.
+TEST(TouchNotifications, TwoFingersDragTwoPiecesAtOnce) {
+  TestGame game;
+  std::vector<std::string> log;
+  engine::Node* a = nullptr;
+  engine::Node* b = nullptr;
+  LoadUiScene(game, [&](UiScene& ui) {
+    a = AddTouchable(*ui.cameraNode, "A", {-200, 0, 0});
+    a->AddComponent<DragPiece>();
+    b = AddTouchable(*ui.cameraNode, "B", {200, 0, 0});
+    b->AddComponent<DragPiece>();
+    AddTouchable(*ui.cameraNode, "C", {0, 250, 0})->AddComponent<Recorder>(&log);
+  });
+  // Each finger grabs its piece 20 units off the centre; both move in the same frames.
+  game.Press(Screen({-180, 0}), 0);
+  game.Press(Screen({220, 10}), 1);
+  game.Step();
+  for (int i = 1; i <= 5; ++i) {
+    game.MoveTo(Screen({-180.0f, 30.0f * i}), 0);
+    game.MoveTo(Screen({220.0f - 20.0f * i, 10.0f - 30.0f * i}), 1);
+    if (i == 3) game.Press(Screen({0, 250}), 2);  // a third finger taps meanwhile
+    if (i == 4) game.Release(Screen({0, 250}), 2);
+    game.Step();
+  }
+  EXPECT_EQ(a->transform().position(), glm::vec3(-200, 150, 0));
+  EXPECT_EQ(b->transform().position(), glm::vec3(100, -150, 0));
+  EXPECT_EQ(log, (std::vector<std::string>{"C:press@2", "C:release@2", "C:click@2"}));
+  game.Release(Screen({-180, 150}), 0);
+  game.Release(Screen({120, -140}), 1);
+  game.Step();
+  EXPECT_EQ(a->transform().position(), glm::vec3(-200, 150, 0));
+  EXPECT_EQ(b->transform().position(), glm::vec3(100, -150, 0));
 }
 
 TEST(TouchNotifications, PressAndReleaseWithinOneFrameIsATap) {
@@ -233,7 +269,8 @@ TEST(TouchNotifications, PressAndReleaseWithinOneFrameIsATap) {
   game.Release(Screen({0, 0}));
   game.Step();
   EXPECT_EQ(log, (std::vector<std::string>{"A:press@0", "A:release@0", "A:click@0"}));
-  EXPECT_EQ(EventCamera::currentCamera, ui.camera);
+  EXPECT_EQ(ui.cameraNode->Find("A")->GetComponent<Recorder>()->cameras,
+            std::vector<engine::Camera*>(3, ui.camera));
 }
 
 TEST(TouchNotifications, ScrollGoesToTheNodeUnderThePointer) {
@@ -265,34 +302,42 @@ void LoadTunnelScene(TestGame& game, TunnelScene& t) {
     AddTouchable(*ui.cameraNode, "A", {-200, 0, 0})->AddComponent<Recorder>(&t.log);
     AddTouchable(*ui.cameraNode, "B", {200, 0, 0})->AddComponent<Recorder>(&t.log);
     t.tunnel = AddTouchable(*ui.cameraNode, "Tunnel", {-200, 0, 0}, {120, 120}, 10);
-    int layer = engine::physics().layers().NameToLayer(EventCamera::InverseTouchLayerName);
+    int layer =
+        engine::physics().layers().NameToLayer(TouchDispatcher::Get().InverseTouchLayerName);
     ASSERT_GE(layer, 0);
     t.tunnel->SetLayer(layer);
     ui.events->touchLayers = ~(1u << layer);
   });
 }
 
-class InverseTouch : public ::testing::Test {
- protected:
-  void TearDown() override { EventCamera::IsInverseTouchActive = false; }
-};
+// The switch and the thresholds belong to one engine: the next one starts with the defaults.
+TEST(InverseTouch, SettingsEndWithTheirEngine) {
+  {
+    TestGame game;
+    TouchDispatcher::Get().IsInverseTouchActive = true;
+    TouchDispatcher::Get().dragThreshold = 50.0f;
+  }
+  TestGame game;
+  EXPECT_FALSE(TouchDispatcher::Get().IsInverseTouchActive);
+  EXPECT_EQ(TouchDispatcher::Get().dragThreshold, 10.0f);
+}
 
-TEST_F(InverseTouch, SwitchOnReachesOnlyWhatLiesUnderAnEnabledTunnel) {
+TEST(InverseTouch, SwitchOnReachesOnlyWhatLiesUnderAnEnabledTunnel) {
   TestGame game;
   TunnelScene t;
   LoadTunnelScene(game, t);
-  EventCamera::IsInverseTouchActive = true;
+  TouchDispatcher::Get().IsInverseTouchActive = true;
   game.Tap(Screen({-200, 0}));
   game.Tap(Screen({200, 0}));
   game.Drag(Screen({200, 0}), Screen({260, 0}));
   EXPECT_EQ(t.log, (std::vector<std::string>{"A:press@0", "A:release@0", "A:click@0"}));
 }
 
-TEST_F(InverseTouch, SwitchOnWithTheTunnelOffReachesNothing) {
+TEST(InverseTouch, SwitchOnWithTheTunnelOffReachesNothing) {
   TestGame game;
   TunnelScene t;
   LoadTunnelScene(game, t);
-  EventCamera::IsInverseTouchActive = true;
+  TouchDispatcher::Get().IsInverseTouchActive = true;
   // A tunnel is switched off as a whole: widget, collider and node.
   t.tunnel->GetComponent<Sprite>()->SetEnabled(false);
   t.tunnel->GetComponent<engine::BoxCollider>()->SetEnabled(false);
@@ -308,7 +353,7 @@ TEST_F(InverseTouch, SwitchOnWithTheTunnelOffReachesNothing) {
   EXPECT_EQ(HitName(Screen({-200, 0})), "nothing");
 }
 
-TEST_F(InverseTouch, SwitchOffTunnelsAreOrdinaryObjectsOfTheirLayer) {
+TEST(InverseTouch, SwitchOffTunnelsAreOrdinaryObjectsOfTheirLayer) {
   TestGame game;
   TunnelScene t;
   LoadTunnelScene(game, t);
@@ -319,7 +364,7 @@ TEST_F(InverseTouch, SwitchOffTunnelsAreOrdinaryObjectsOfTheirLayer) {
   EXPECT_EQ(HitName(Screen({200, 0})), "B");
 
   // With the switch on and the tunnel seen by the usual cast, the tunnel itself is touched.
-  EventCamera::IsInverseTouchActive = true;
+  TouchDispatcher::Get().IsInverseTouchActive = true;
   EXPECT_EQ(HitName(Screen({-200, 0})), "Tunnel");
   EXPECT_EQ(HitName(Screen({200, 0})), "nothing");
 }

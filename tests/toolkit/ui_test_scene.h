@@ -1,6 +1,6 @@
 // A small interface built in code for the toolkit tests: a UI root with one event camera, on a
 // 1280 x 720 screen unless told otherwise (one UI unit is one pixel; world (0, 0) is the screen
-// centre), and a recorder of touch notifications.
+// centre), a recorder of touch notifications and a draggable piece.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -18,6 +18,7 @@
 #include "toolkit/panel.h"
 #include "toolkit/root.h"
 #include "toolkit/sprite.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::toolkit::testing {
 
@@ -25,7 +26,8 @@ namespace keyhole::toolkit::testing {
 class Recorder final : public engine::Component, public TouchHandler {
  public:
   explicit Recorder(std::vector<std::string>* log) : log_(log) {}
-  std::function<void()> onDrag;  // runs inside OnDrag (to ask for distance judging, say)
+  std::function<void()> onDrag;          // runs inside OnDrag (to ask for distance judging, say)
+  std::vector<engine::Camera*> cameras;  // the camera of each notification
 
   void OnPress(bool pressed) override { Add(pressed ? "press" : "release"); }
   void OnClick() override { Add("click"); }
@@ -39,30 +41,39 @@ class Recorder final : public engine::Component, public TouchHandler {
 
  private:
   void Add(const std::string& what) {
-    log_->push_back(node().name() + ":" + what + "@" + std::to_string(EventCamera::currentTouchId));
+    const TouchDispatcher& touches = TouchDispatcher::Get();
+    log_->push_back(node().name() + ":" + what + "@" + std::to_string(touches.currentTouchId()));
+    if (touches.currentCamera()) cameras.push_back(touches.currentCamera());
   }
   std::vector<std::string>* log_;
 };
 
-struct UiScene {
-  engine::Node* root = nullptr;
-  engine::Node* cameraNode = nullptr;
-  engine::Camera* camera = nullptr;
-  EventCamera* events = nullptr;
+// Follows the finger that drags it: the grabbed point stays under that finger. It reads only
+// the record of the finger being dispatched (its hit when pressed, then its position).
+class DragPiece final : public engine::Component, public TouchHandler {
+ public:
+  void OnPress(bool pressed) override {
+    const TouchState* touch = TouchDispatcher::Get().currentTouch();
+    if (pressed) grab_ = transform().position() - touch->hit.point;
+  }
+  void OnDrag(glm::vec2) override {
+    const TouchState* touch = TouchDispatcher::Get().currentTouch();
+    glm::vec3 finger = touch->camera->ScreenToWorldPoint({touch->position, 0.0f});
+    transform().SetPosition({glm::vec2(finger + grab_), transform().position().z});
+  }
+
+ private:
+  glm::vec3 grab_{0.0f};
 };
+
+using UiScene = InterfaceRoot;
 
 // Loads a scene built by `build` under a fresh UI root and steps one frame.
 inline UiScene LoadUiScene(keyhole::testing::TestGame& game,
                            const std::function<void(UiScene&)>& build) {
   UiScene ui;
   game.engine().scenes().RegisterBuilder("ToolkitTest", [&](engine::Scene& scene) {
-    ui.root = scene.CreateNode("Interface");
-    auto* root = ui.root->AddComponent<Root>();
-    root->scalingStyle = Root::Scaling::FixedSize;
-    root->manualHeight = 720;
-    ui.cameraNode = ui.root->CreateChild("Camera");
-    ui.camera = ui.cameraNode->AddComponent<engine::Camera>();
-    ui.events = ui.cameraNode->AddComponent<EventCamera>();
+    ui = CreateInterfaceRoot(scene);
     build(ui);
   });
   game.engine().scenes().LoadSceneNow("ToolkitTest");

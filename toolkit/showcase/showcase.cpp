@@ -12,7 +12,6 @@
 #include "engine/plugin.h"
 #include "toolkit/button.h"
 #include "toolkit/collider_fit.h"
-#include "toolkit/event_camera.h"
 #include "toolkit/label.h"
 #include "toolkit/panel.h"
 #include "toolkit/root.h"
@@ -60,16 +59,10 @@ void ShowcaseController::OnTapButtonClick() {
 }
 
 void BuildShowcase(engine::Scene& scene) {
-  Node* root = scene.CreateNode("Interface");
-  root->SetLayer(engine::Layers::kUI);
-  auto* uiRoot = root->AddComponent<Root>();
-  uiRoot->scalingStyle = Root::Scaling::FixedSize;
-  uiRoot->manualHeight = 720;
-
-  Node* cameraNode = Child(*root, "Camera", {0, 0});
-  auto* camera = cameraNode->AddComponent<engine::Camera>();
-  camera->cullingMask = 1u << engine::Layers::kUI;
-  cameraNode->AddComponent<EventCamera>();
+  InterfaceRoot ui = CreateInterfaceRoot(
+      scene, {.layer = engine::Layers::kUI, .cullingMask = 1u << engine::Layers::kUI});
+  Node* root = ui.root;
+  Node* cameraNode = ui.cameraNode;
 
   // The back panel: a backdrop that covers the screen, a title, art and a red card.
   Node* back = Child(*cameraNode, "BackPanel", {0, 0});

@@ -17,9 +17,9 @@
 #include "game/scene/level_links.h"
 #include "game/scene/unique_goid_manager.h"
 #include "tests/support/harness.h"
-#include "toolkit/event_camera.h"
 #include "toolkit/root.h"
 #include "toolkit/sprite.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::testing {
 
@@ -100,16 +100,9 @@ class TestInventory final : public InventoryLink {
 class SceneTest : public ::testing::Test {
  protected:
   SceneTest() : game_(Options()) {
-    root_ = game_.scene().CreateNode("Interface");
-    root_->SetLayer(engine::Layers::kUI);
-    root_->AddComponent<toolkit::Root>()->manualHeight = 720;
-    engine::Node* cameraNode = root_->CreateChild("Camera");
-    cameraNode->SetLayer(engine::Layers::kUI);
-    cameraNode->AddComponent<engine::Camera>()->cullingMask = engine::kAllLayers;
-    cameraNode->AddComponent<toolkit::EventCamera>();
+    root_ = toolkit::CreateInterfaceRoot(game_.scene(), {.layer = engine::Layers::kUI}).root;
     UniqueGOIDManager::SeedGenerator(12345);
   }
-  ~SceneTest() override { toolkit::EventCamera::IsInverseTouchActive = false; }
 
   static TestGameOptions Options() {
     TestGameOptions options;
@@ -147,7 +140,7 @@ class SceneTest : public ::testing::Test {
 
   // Taps the screen over a node through the touch dispatcher.
   void TapOn(const engine::Node& node) {
-    auto point = toolkit::EventCamera::ScreenPointOf(node);
+    auto point = toolkit::ScreenPointOf(node);
     ASSERT_TRUE(point.has_value()) << node.name();
     game_.Tap(*point);
   }

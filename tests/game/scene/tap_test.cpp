@@ -186,7 +186,7 @@ class TouchTunnelTest : public TapTest {
 };
 
 TEST_F(TouchTunnelTest, SwitchOnTapsReachObjectsOnlyThroughAnEnabledTunnel) {
-  toolkit::EventCamera::IsInverseTouchActive = true;
+  toolkit::TouchDispatcher::Get().IsInverseTouchActive = true;
   TapOn(target_->node());
   TapOn(beside_->node());
   EXPECT_EQ(journal_, (std::vector<std::string>{"target"}));
