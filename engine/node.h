@@ -31,8 +31,9 @@ class Node : public Object {
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   int layer() const { return layer_; }
   void SetLayer(int layer) {
-    if (layer != layer_) BumpGeometryEpoch();
+    if (layer == layer_) return;
     layer_ = layer;
+    transform_.NotifyColliders();
   }
 
   bool activeSelf() const { return activeSelf_; }

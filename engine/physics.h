@@ -3,6 +3,12 @@
 // A BoxCollider (centre and size in the node's local space) takes part in raycasts while it is
 // enabled and its node is active. Rays are tested in each collider's local space, so rotated and
 // scaled boxes are exact; hit distances are world distances along the (normalised) ray.
+//
+// The physics world files its colliders in a uniform grid of the XY plane, so a cast tries only
+// the colliders of the cells under the ray. A collider is filed again only when its node moved
+// (the transform tells the world when a node with colliders goes stale), its layer changed or
+// its box changed; the grid is sized anew only when the number of colliders doubled or fell to
+// a quarter since it was last sized.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -10,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -66,11 +73,13 @@ class Physics {
   std::vector<RaycastHit> RaycastAll(const Ray& ray,
                                      float maxDistance = std::numeric_limits<float>::infinity(),
                                      uint32_t layerMask = kAllLayers);
-  // Calls `visit` for every hit (unsorted) without allocating.
+  // Calls `visit` for every hit (unsorted) without allocating once warm.
   template <class F>
   void ForEachHit(const Ray& ray, float maxDistance, uint32_t layerMask, F&& visit);
 
-  size_t colliderCount() const { return colliders_.size(); }
+  size_t colliderCount() const { return live_; }
+  // Cells of the collider grid (0 before the first cast); for tests and benchmarks.
+  glm::ivec2 gridCells() const { return {grid_.nx, grid_.ny}; }
 
   // The slab test of a ray against the box [lo, hi]: the distance along the ray, if it enters
   // the box within maxDistance.
@@ -79,25 +88,60 @@ class Physics {
 
  private:
   friend class BoxCollider;
+  friend class Transform;
   void Add(BoxCollider* collider);
   void Remove(BoxCollider* collider);
+  void Queue(int slot);
+  void NodeChanged(Node& node);
 
-  // Colliders with their layer bit and, for boxes that neither rotate nor shear, their world
-  // box, packed in one array so a raycast reads little memory. Rebuilt when the geometry epoch
-  // or the set of colliders changed since the last raycast.
-  struct Packed {
-    BoxCollider* collider;
-    uint32_t layerBit;
-    bool axisAligned;
-    glm::vec3 lo, hi;
+  // One registered collider: its world box (the box itself when it neither rotates nor shears,
+  // else the box around it) and the grid cells it is filed under.
+  struct Proxy {
+    glm::vec3 lo{0.0f}, hi{0.0f};
+    BoxCollider* collider = nullptr;  // nullptr: a free slot
+    uint32_t layerBit = 0;
+    bool axisAligned = false;
+    bool queued = false;  // waits in moved_ for its box and cells to be brought up to date
+    bool filed = false;
+    bool oversized = false;  // too large for cells: tried by every cast
+    glm::ivec4 cells{0};     // x0, y0, x1, y1
   };
-  void RefreshPacked();
+  // A uniform grid over the XY plane (cameras look along +Z). Points beyond its edges count in
+  // the edge cells, so boxes that move out of the grid stay findable without a rebuild.
+  struct Grid {
+    glm::vec2 origin{0.0f};
+    float inverseCell = 1.0f;
+    int nx = 0, ny = 0;
+    std::vector<std::vector<uint32_t>> cells;
+    std::vector<uint32_t> oversized;
+    float zLo = 0.0f, zHi = 0.0f;  // z range of every box filed since the grid was sized
+    size_t sizedFor = 0;           // colliders when the grid was sized
+  };
+
+  void Refresh();
+  void Rebuild();
+  void UpdateBox(Proxy& proxy);
+  glm::ivec4 CellsOf(const Proxy& proxy) const;
+  void File(uint32_t slot);
+  void Unfile(uint32_t slot);
+  int CellX(float x) const;
+  int CellY(float y) const;
+  // The colliders a ray may hit within maxDistance, each once (into a buffer of this depth).
+  const std::vector<uint32_t>& Candidates(const Ray& ray, float maxDistance, size_t depth);
 
   Layers layers_;
-  std::vector<BoxCollider*> colliders_;
-  std::vector<Packed> packed_;
-  uint64_t packedEpoch_ = 0;
-  bool packedValid_ = false;
+  std::vector<Proxy> proxies_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<uint32_t> moved_;
+  size_t live_ = 0;
+  Grid grid_;
+  // Per cast: buffers of candidates (one per nesting depth, for a cast made from a visitor)
+  // and the stamps that keep a collider filed in several cells from being tried twice.
+  std::deque<std::vector<uint32_t>> candidates_;  // a deque: deeper buffers never move these
+  size_t depth_ = 0;
+  std::vector<uint32_t> stamps_;
+  uint32_t stamp_ = 0;
+  std::vector<float> scratch_;
 };
 
 class BoxCollider final : public Component {
@@ -105,12 +149,12 @@ class BoxCollider final : public Component {
   glm::vec3 center() const { return center_; }
   void SetCenter(glm::vec3 center) {
     center_ = center;
-    BumpGeometryEpoch();
+    PlacementChanged();
   }
   glm::vec3 size() const { return size_; }
   void SetSize(glm::vec3 size) {
     size_ = size;
-    BumpGeometryEpoch();
+    PlacementChanged();
   }
 
   // The collider's own flag (the component's enabled flag).
@@ -127,6 +171,7 @@ class BoxCollider final : public Component {
   KEYHOLE_REFLECTED(BoxCollider);
   friend class Physics;
   const glm::mat4& WorldToLocal() const;
+  void PlacementChanged();
 
   glm::vec3 center_{0.0f};
   glm::vec3 size_{1.0f};
@@ -165,14 +210,21 @@ inline std::optional<float> Physics::SlabTest(const glm::vec3& lo, const glm::ve
 
 template <class F>
 void Physics::ForEachHit(const Ray& ray, float maxDistance, uint32_t layerMask, F&& visit) {
-  RefreshPacked();
-  for (const Packed& p : packed_) {
-    if (!(layerMask & p.layerBit)) continue;
+  struct Depth {
+    size_t& depth;
+    ~Depth() { --depth; }
+  } nesting{++depth_};
+  const std::vector<uint32_t>& candidates = Candidates(ray, maxDistance, depth_ - 1);
+  for (uint32_t slot : candidates) {
+    // Read again for every candidate: a visitor may switch colliders off (or on).
+    const Proxy& p = proxies_[slot];
+    BoxCollider* collider = p.collider;
+    if (!collider || !p.filed || !(layerMask & p.layerBit)) continue;
     auto distance = p.axisAligned ? SlabTest(p.lo, p.hi, ray, maxDistance)
-                                  : p.collider->Intersect(ray, maxDistance);
+                                  : collider->Intersect(ray, maxDistance);
     if (distance) {
-      visit(RaycastHit{*distance, ray.origin + ray.direction * *distance, p.collider,
-                       &p.collider->node()});
+      visit(RaycastHit{*distance, ray.origin + ray.direction * *distance, collider,
+                       &collider->node()});
     }
   }
 }

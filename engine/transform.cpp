@@ -23,17 +23,7 @@ glm::vec3 MatrixToEuler(const glm::mat4& m) {
   return NormalizeAngles(glm::degrees(glm::vec3(x, y, z)));
 }
 
-uint64_t geometryEpoch = 1;
-
 }  // namespace
-
-uint64_t GeometryEpoch() {
-  return geometryEpoch;
-}
-
-void BumpGeometryEpoch() {
-  ++geometryEpoch;
-}
 
 float NormalizeAngle(float degrees) {
   if (degrees >= 0.0f && degrees < 360.0f) return degrees;
@@ -81,14 +71,16 @@ void Transform::SetLocalScale(glm::vec3 scale) {
 }
 
 void Transform::MarkWorldDirty() {
-  ++geometryEpoch;
-  // Children are already dirty when this node is: nothing can have cleaned them since.
+  // Children are already dirty when this node is: nothing can have cleaned them since. The
+  // physics world heard of this node's colliders when it went dirty, and files them again
+  // (which cleans the node) before its next cast.
   if (worldDirty_) {
     ++worldVersion_;
     return;
   }
   worldDirty_ = true;
   ++worldVersion_;
+  NotifyColliders();
   for (const auto& child : node_.children())
     child->transform().MarkWorldDirty();
 }

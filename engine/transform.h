@@ -13,11 +13,7 @@
 namespace keyhole::engine {
 
 class Node;
-
-// Increases whenever anything that places a collider in the world changes (a transform, a
-// node's layer, a box's centre or size), so caches of world-space boxes know when to refresh.
-uint64_t GeometryEpoch();
-void BumpGeometryEpoch();
+class Physics;
 
 // Normalises an angle in degrees into [0, 360).
 float NormalizeAngle(float degrees);
@@ -61,9 +57,16 @@ class Transform {
 
   // Called by Node when the parent changes.
   void MarkWorldDirty();
+  // Tells the physics world that this node's colliders need filing again (their world boxes
+  // or their layer changed). Free for nodes without colliders.
+  void NotifyColliders() {
+    if (colliders_ != 0) ReportToPhysics();
+  }
 
  private:
+  friend class Physics;
   bool ChainRotatesAboutZOnly() const;
+  void ReportToPhysics();
 
   Node& node_;
   glm::vec3 localPosition_{0.0f};
@@ -72,6 +75,8 @@ class Transform {
   mutable glm::mat4 world_{1.0f};
   mutable bool worldDirty_ = true;
   mutable uint64_t worldVersion_ = 1;
+  // Colliders of this node registered with the physics world.
+  uint32_t colliders_ = 0;
 };
 
 }  // namespace keyhole::engine

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "tests/support/harness.h"
@@ -76,6 +80,110 @@ TEST_F(PhysicsTest, RotatedAndScaledBoxesAreHitInTheirOwnSpace) {
   box->transform().SetLocalScale({0.5f, 1, 1});  // local x is now world y
   EXPECT_FALSE(physics().Raycast(Down(0, 40)));
   EXPECT_TRUE(physics().Raycast(Down(0, 20)));
+}
+
+// Every hit of a ray, nearest first, found by testing every enabled collider on an active node.
+std::vector<BoxCollider*> BruteForce(Scene& scene, const Ray& ray, float reach, uint32_t mask) {
+  std::vector<std::pair<float, BoxCollider*>> hits;
+  scene.VisitNodes(false, [&](const Node& node) {
+    for (const auto& component : node.components()) {
+      auto* box = dynamic_cast<BoxCollider*>(component.get());
+      if (!box || !box->activeAndEnabled() || !(mask & (1u << node.layer()))) continue;
+      if (auto t = box->Intersect(ray, reach)) hits.emplace_back(*t, box);
+    }
+    return true;
+  });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<BoxCollider*> out;
+  for (const auto& hit : hits)
+    out.push_back(hit.second);
+  return out;
+}
+
+// The collider grid against a test of every collider, through moves (small ones, far ones,
+// a parent's), rotations, scales, resizes, layer changes, disabling and new colliders, with rays
+// along Z and tilted ones.
+TEST_F(PhysicsTest, GridAnswersAsEveryColliderWouldThroughChanges) {
+  std::mt19937 random(7);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  Node* group = game_.scene().CreateNode("Group");
+  std::vector<BoxCollider*> boxes;
+  auto add = [&](Node* parent) {
+    Node* node = parent ? parent->CreateChild("Box") : game_.scene().CreateNode("Box");
+    node->transform().SetLocalPosition({uniform(-500, 500), uniform(-300, 300), uniform(-5, 5)});
+    auto* box = node->AddComponent<BoxCollider>();
+    box->SetSize({uniform(2, 40), uniform(2, 40), 1});
+    boxes.push_back(box);
+  };
+  for (int i = 0; i < 400; ++i)
+    add(i % 4 == 0 ? group : nullptr);
+  boxes[0]->SetSize({5000, 5000, 1});  // a backdrop larger than the grid's cells allow
+
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    for (int i = 0; i < 300; ++i) {
+      Ray ray{{uniform(-700, 700), uniform(-400, 400), -100}, {0, 0, 1}};
+      if (i % 3 == 0) ray.direction = glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), 4));
+      uint32_t mask = i % 5 == 0 ? ~(1u << 3) : kAllLayers;
+      std::vector<BoxCollider*> expected = BruteForce(game_.scene(), ray, 1000.0f, mask);
+      std::vector<BoxCollider*> got;
+      for (const RaycastHit& hit : physics().RaycastAll(ray, 1000.0f, mask))
+        got.push_back(hit.collider);
+      // Equal distances may come in any order: compare as sets, and the nearest by distance.
+      auto sorted = [](std::vector<BoxCollider*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+      };
+      ASSERT_EQ(sorted(got), sorted(expected)) << "ray " << i;
+      auto nearest = physics().Raycast(ray, 1000.0f, mask);
+      ASSERT_EQ(nearest.has_value(), !expected.empty());
+      if (nearest) {
+        EXPECT_NEAR(nearest->distance, *expected.front()->Intersect(ray, 1000.0f), 1e-3f);
+      }
+    }
+  };
+  check("as built");
+  glm::ivec2 cells = physics().gridCells();
+  EXPECT_GT(cells.x * cells.y, 1);
+
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 1; i < boxes.size(); i += 3) {
+      Transform& t = boxes[i]->transform();
+      switch ((i / 3 + round) % 6) {
+        case 0:
+          t.Translate({uniform(-3, 3), uniform(-3, 3), 0});  // within its cells, mostly
+          break;
+        case 1:
+          t.SetLocalPosition({uniform(-3000, 3000), uniform(-2000, 2000), 0});  // off the grid
+          break;
+        case 2:
+          t.SetLocalEulerAngles({0, 0, uniform(0, 360)});
+          break;
+        case 3:
+          t.SetLocalScale({uniform(0.2f, 3), uniform(0.2f, 3), 1});
+          break;
+        case 4:
+          boxes[i]->node().SetLayer(boxes[i]->node().layer() == 3 ? 0 : 3);
+          break;
+        case 5:
+          boxes[i]->SetEnabled(!boxes[i]->enabled());
+          break;
+      }
+    }
+    group->transform().Translate({uniform(-50, 50), uniform(-50, 50), 0});
+    boxes[2]->SetCenter({uniform(-20, 20), 0, 0});
+    check("after changes");
+  }
+  EXPECT_EQ(physics().gridCells(), cells);  // moves file colliders again, never rebuild
+
+  for (int i = 0; i < 500; ++i)
+    add(nullptr);  // more than double: the grid is sized anew
+  check("after growth");
+  group->SetActive(false);
+  check("with a group inactive");
 }
 
 TEST_F(PhysicsTest, LayerNames) {
