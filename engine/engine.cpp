@@ -120,6 +120,7 @@ void Engine::Step() {
   RunUpdates(updates_, false);
   routines_.Run(time_.time(), time_.frameCount());
   RunUpdates(lateUpdates_, true);
+  physics_.Sync();
   backend_->audio().Advance(step);
 
   if (config_.renderFrames) {

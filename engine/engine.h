@@ -2,8 +2,9 @@
 //
 // One frame: backend events and input, the input hooks (the toolkit's touch dispatcher), a back
 // key press offered to the back handlers, the tasks other threads posted to the main thread, due
-// Starts, Updates, delayed calls and routines, LateUpdates, rendering (render hooks, then the
-// backend presents the canvas), end-of-frame destruction, then a pending scene load.
+// Starts, Updates, delayed calls and routines, LateUpdates, the physics world filing the
+// colliders that moved, rendering (render hooks, then the backend presents the canvas),
+// end-of-frame destruction, then a pending scene load.
 //
 // Several engines may exist in one process (tests run two games side by side); each owns all the
 // state of its game. Code that has no engine at hand (the free functions below, singletons'

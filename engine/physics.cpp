@@ -120,7 +120,7 @@ void BoxCollider::PlacementChanged() {
 
 void Physics::UpdateBox(Proxy& p) {
   const BoxCollider& c = *p.collider;
-  c.WorldToLocal();  // brings the world-space cache up to date (and cleans the transform)
+  const glm::mat4& world = c.UpdatePlacement();  // also cleans the transform
   p.layerBit = 1u << c.node().layer();
   p.axisAligned = c.axisAligned_;
   if (p.axisAligned) {
@@ -130,7 +130,6 @@ void Physics::UpdateBox(Proxy& p) {
     p.hi = centre + half;
   } else {
     // The box around the rotated box: the centre mapped, half-extents through |M|.
-    const glm::mat4& world = c.node().transform().localToWorldMatrix();
     glm::vec3 centre = glm::vec3(world * glm::vec4(c.center_, 1.0f));
     glm::vec3 half = glm::abs(c.size_) * 0.5f;
     glm::vec3 extent{0.0f};
@@ -328,16 +327,26 @@ void BoxCollider::OnDisable() {
   Engine::Get().physics().Remove(this);
 }
 
-const glm::mat4& BoxCollider::WorldToLocal() const {
+const glm::mat4& BoxCollider::UpdatePlacement() const {
+  const glm::mat4& world = node().transform().localToWorldMatrix();
   uint64_t version = node().transform().worldVersion();
   if (version != cachedVersion_) {
-    const glm::mat4& world = node().transform().localToWorldMatrix();
-    worldToLocal_ = glm::inverse(world);
     cachedVersion_ = version;
+    inverseValid_ = false;
     axisAligned_ = world[0][1] == 0.0f && world[0][2] == 0.0f && world[1][0] == 0.0f &&
                    world[1][2] == 0.0f && world[2][0] == 0.0f && world[2][1] == 0.0f;
     worldScale_ = {world[0][0], world[1][1], world[2][2]};
     worldTranslation_ = glm::vec3(world[3]);
+  }
+  return world;
+}
+
+const glm::mat4& BoxCollider::WorldToLocal() const {
+  const glm::mat4& world = UpdatePlacement();
+  // Inverted only when a ray is tested in the box's space: filing a moved box needs none.
+  if (!inverseValid_) {
+    worldToLocal_ = glm::inverse(world);
+    inverseValid_ = true;
   }
   return worldToLocal_;
 }

@@ -8,7 +8,8 @@
 // the colliders of the cells under the ray. A collider is filed again only when its node moved
 // (the transform tells the world when a node with colliders goes stale), its layer changed or
 // its box changed; the grid is sized anew only when the number of colliders doubled or fell to
-// a quarter since it was last sized.
+// a quarter since it was last sized. The engine files moved colliders once a frame (Sync), and a
+// cast files whatever moved since then, so casts always see the world as it is.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -76,6 +77,11 @@ class Physics {
   // Calls `visit` for every hit (unsorted) without allocating once warm.
   template <class F>
   void ForEachHit(const Ray& ray, float maxDistance, uint32_t layerMask, F&& visit);
+
+  // Files again the colliders that moved or changed since the last cast (every cast does so
+  // first). The engine calls it once a frame, after the LateUpdates, so that the next frame's
+  // taps start from a grid in step with the frame's moves.
+  void Sync() { Refresh(); }
 
   size_t colliderCount() const { return live_; }
   // Cells of the collider grid (0 before the first cast); for tests and benchmarks.
@@ -171,12 +177,15 @@ class BoxCollider final : public Component {
   KEYHOLE_REFLECTED(BoxCollider);
   friend class Physics;
   const glm::mat4& WorldToLocal() const;
+  // Brings the world-space cache below up to date; returns the world matrix.
+  const glm::mat4& UpdatePlacement() const;
   void PlacementChanged();
 
   glm::vec3 center_{0.0f};
   glm::vec3 size_{1.0f};
   mutable glm::mat4 worldToLocal_{1.0f};
   mutable uint64_t cachedVersion_ = 0;
+  mutable bool inverseValid_ = false;
   // When the node's world matrix neither rotates nor shears (the usual case for interface
   // widgets), the box is an axis-aligned box in world space: world = translation + scale * local.
   mutable bool axisAligned_ = false;
