@@ -77,7 +77,9 @@ void Physics::Add(BoxCollider* collider) {
   p.collider = collider;
   p.filed = false;
   collider->physicsSlot_ = static_cast<int>(slot);
-  ++collider->node().transform().colliders_;
+  Transform& transform = collider->node().transform();
+  p.nextOnNode = transform.firstCollider_;
+  transform.firstCollider_ = static_cast<int32_t>(slot);
   ++live_;
   // Filed at the next cast: loading a scene of many colliders computes no world boxes.
   Queue(static_cast<int>(slot));
@@ -90,7 +92,11 @@ void Physics::Remove(BoxCollider* collider) {
   if (p.filed) Unfile(static_cast<uint32_t>(slot));
   p.collider = nullptr;  // a waiting entry in moved_ is skipped
   freeSlots_.push_back(static_cast<uint32_t>(slot));
-  --collider->node().transform().colliders_;
+  // Out of its node's chain (a node has few colliders).
+  int32_t* link = &collider->node().transform().firstCollider_;
+  while (*link != slot)
+    link = &proxies_[*link].nextOnNode;
+  *link = p.nextOnNode;
   --live_;
   collider->physicsSlot_ = -1;
 }
@@ -103,10 +109,8 @@ void Physics::Queue(int slot) {
 }
 
 void Physics::NodeChanged(Node& node) {
-  for (const auto& component : node.components()) {
-    auto* box = dynamic_cast<BoxCollider*>(component.get());
-    if (box && box->physicsSlot_ >= 0) Queue(box->physicsSlot_);
-  }
+  for (int32_t slot = node.transform().firstCollider_; slot >= 0; slot = proxies_[slot].nextOnNode)
+    Queue(slot);
 }
 
 void Transform::ReportToPhysics() {
@@ -154,13 +158,15 @@ int Physics::CellY(float y) const {
   return f >= static_cast<float>(grid_.ny - 1) ? grid_.ny - 1 : static_cast<int>(f);
 }
 
-glm::ivec4 Physics::CellsOf(const Proxy& p) const {
-  return {CellX(p.lo.x), CellY(p.lo.y), CellX(p.hi.x), CellY(p.hi.y)};
+glm::ivec4 Physics::CellsOf(glm::vec2 lo, glm::vec2 hi) const {
+  return {CellX(lo.x), CellY(lo.y), CellX(hi.x), CellY(hi.y)};
 }
 
 void Physics::File(uint32_t slot) {
   Proxy& p = proxies_[slot];
-  p.cells = CellsOf(p);
+  p.fatLo = glm::vec2(p.lo) - grid_.margin;
+  p.fatHi = glm::vec2(p.hi) + grid_.margin;
+  p.cells = CellsOf(p.fatLo, p.fatHi);
   int count = (p.cells.z - p.cells.x + 1) * (p.cells.w - p.cells.y + 1);
   p.oversized = count > kMaxCellsPerCollider;
   p.filed = true;
@@ -236,6 +242,7 @@ void Physics::Rebuild() {
   };
   grid_.origin = lo;
   grid_.inverseCell = 1.0f / cell;
+  grid_.margin = cell * 0.25f;
   grid_.nx = count(span.x);
   grid_.ny = count(span.y);
   grid_.cells.resize(static_cast<size_t>(grid_.nx) * grid_.ny);
@@ -257,12 +264,11 @@ void Physics::Refresh() {
     if (!p.collider) continue;
     UpdateBox(p);
     if (p.filed) {
-      // A small move inside the same cells only updates the box.
-      bool oversized = [&] {
-        glm::ivec4 c = CellsOf(p);
-        return (c.z - c.x + 1) * (c.w - c.y + 1) > kMaxCellsPerCollider;
-      }();
-      if (oversized == p.oversized && (oversized || CellsOf(p) == p.cells)) continue;
+      // A small move within the filing box only updates the exact box.
+      if (glm::all(glm::greaterThanEqual(glm::vec2(p.lo), p.fatLo)) &&
+          glm::all(glm::lessThanEqual(glm::vec2(p.hi), p.fatHi))) {
+        continue;
+      }
       Unfile(slot);
     }
     File(slot);

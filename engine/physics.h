@@ -105,18 +105,23 @@ class Physics {
   struct Proxy {
     glm::vec3 lo{0.0f}, hi{0.0f};
     BoxCollider* collider = nullptr;  // nullptr: a free slot
+    int32_t nextOnNode = -1;          // the next collider of the same node
     uint32_t layerBit = 0;
     bool axisAligned = false;
     bool queued = false;  // waits in moved_ for its box and cells to be brought up to date
     bool filed = false;
     bool oversized = false;  // too large for cells: tried by every cast
-    glm::ivec4 cells{0};     // x0, y0, x1, y1
+    // Filed by a box a little larger than lo..hi in x and y, so that small moves stay within
+    // the same cells: a moved collider is filed again only once it leaves this box.
+    glm::vec2 fatLo{0.0f}, fatHi{0.0f};
+    glm::ivec4 cells{0};  // x0, y0, x1, y1
   };
   // A uniform grid over the XY plane (cameras look along +Z). Points beyond its edges count in
   // the edge cells, so boxes that move out of the grid stay findable without a rebuild.
   struct Grid {
     glm::vec2 origin{0.0f};
     float inverseCell = 1.0f;
+    float margin = 0.0f;  // of the filing boxes
     int nx = 0, ny = 0;
     std::vector<std::vector<uint32_t>> cells;
     std::vector<uint32_t> oversized;
@@ -127,7 +132,7 @@ class Physics {
   void Refresh();
   void Rebuild();
   void UpdateBox(Proxy& proxy);
-  glm::ivec4 CellsOf(const Proxy& proxy) const;
+  glm::ivec4 CellsOf(glm::vec2 lo, glm::vec2 hi) const;
   void File(uint32_t slot);
   void Unfile(uint32_t slot);
   int CellX(float x) const;

@@ -60,7 +60,7 @@ class Transform {
   // Tells the physics world that this node's colliders need filing again (their world boxes
   // or their layer changed). Free for nodes without colliders.
   void NotifyColliders() {
-    if (colliders_ != 0) ReportToPhysics();
+    if (firstCollider_ >= 0) ReportToPhysics();
   }
 
  private:
@@ -75,8 +75,9 @@ class Transform {
   mutable glm::mat4 world_{1.0f};
   mutable bool worldDirty_ = true;
   mutable uint64_t worldVersion_ = 1;
-  // Colliders of this node registered with the physics world.
-  uint32_t colliders_ = 0;
+  // The physics world's slot of this node's first registered collider (the others chain from
+  // it), -1 when none.
+  int32_t firstCollider_ = -1;
 };
 
 }  // namespace keyhole::engine

@@ -54,14 +54,16 @@ engine::Camera* Root::camera() const {
 
 void Root::UpdateScale() {
   float size = static_cast<float>(activeHeight()) * 0.5f;
-  // Walked in place: this runs every frame and should not allocate.
-  node().VisitDepthFirst(true, [size](const engine::Node& n) {
-    for (const auto& component : n.components()) {
-      if (auto* camera = dynamic_cast<engine::Camera*>(component.get()))
+  // Runs a few times a frame: the engine's few enabled cameras are looked at, not every node
+  // beneath the root (a camera enabled later is sized by the next pass, before anything draws).
+  for (engine::Camera* camera : engine::engine().cameras()) {
+    for (const engine::Node* n = &camera->node(); n; n = n->parent()) {
+      if (n == &node()) {
         camera->orthographicSize = size;
+        break;
+      }
     }
-    return true;
-  });
+  }
 }
 
 void Root::OnEnable() {

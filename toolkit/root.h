@@ -42,7 +42,7 @@ class Root final : public engine::Component {
   // UI units per screen pixel.
   float pixelSizeAdjustment() const;
 
-  // Sizes the cameras beneath the root now.
+  // Sizes the enabled cameras beneath the root now.
   void UpdateScale();
   // The first camera beneath the root (the one anchors to the root measure the screen with).
   engine::Camera* camera() const;

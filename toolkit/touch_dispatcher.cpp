@@ -1,6 +1,7 @@
 #include "toolkit/touch_dispatcher.h"
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 
 #include "engine/engine.h"
@@ -109,16 +110,31 @@ std::optional<TouchHit> TouchDispatcher::Raycast(glm::vec2 screen) {
 
 void NotifyHandlers(engine::Node* node, const std::function<void(TouchHandler&)>& notify) {
   if (!node) return;
-  // A snapshot: handlers may add or remove components while they run.
-  std::vector<engine::Ref<engine::Component>> handlers;
+  // A snapshot: handlers may add or remove components while they run. Nodes have a few
+  // components, so the snapshot lives on the stack unless there are many handlers.
+  struct Entry {
+    engine::Ref<engine::Component> component;
+    TouchHandler* handler;
+  };
+  constexpr size_t kOnStack = 8;
+  std::array<Entry, kOnStack> onStack;
+  std::vector<Entry> more;
+  size_t count = 0;
   for (const auto& component : node->components()) {
-    if (dynamic_cast<TouchHandler*>(component.get())) handlers.emplace_back(component.get());
+    auto* handler = dynamic_cast<TouchHandler*>(component.get());
+    if (!handler) continue;
+    Entry entry{component.get(), handler};
+    if (count < kOnStack)
+      onStack[count] = entry;
+    else
+      more.push_back(entry);
+    ++count;
   }
-  for (const auto& ref : handlers) {
-    engine::Component* component = ref.get();
-    if (!component) continue;
+  for (size_t i = 0; i < count; ++i) {
+    const Entry& entry = i < kOnStack ? onStack[i] : more[i - kOnStack];
+    if (!entry.component.get()) continue;  // removed by an earlier handler
     try {
-      notify(*dynamic_cast<TouchHandler*>(component));
+      notify(*entry.handler);
     } catch (const std::exception& error) {
       engine::log::Exception(error);
     }
