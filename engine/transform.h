@@ -74,10 +74,10 @@ class Transform {
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
   mutable bool worldDirty_ = true;
-  mutable uint64_t worldVersion_ = 1;
   // The physics world's slot of this node's first registered collider (the others chain from
-  // it), -1 when none.
+  // it), -1 when none. Here it fills the padding after the flag.
   int32_t firstCollider_ = -1;
+  mutable uint64_t worldVersion_ = 1;
 };
 
 }  // namespace keyhole::engine
