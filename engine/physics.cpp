@@ -80,6 +80,7 @@ void Physics::Add(BoxCollider* collider) {
   Transform& transform = collider->node().transform();
   p.nextOnNode = transform.firstCollider_;
   transform.firstCollider_ = static_cast<int32_t>(slot);
+  transform.physics_ = this;
   ++live_;
   // Filed at the next cast: loading a scene of many colliders computes no world boxes.
   Queue(static_cast<int>(slot));
@@ -93,10 +94,12 @@ void Physics::Remove(BoxCollider* collider) {
   p.collider = nullptr;  // a waiting entry in moved_ is skipped
   freeSlots_.push_back(static_cast<uint32_t>(slot));
   // Out of its node's chain (a node has few colliders).
-  int32_t* link = &collider->node().transform().firstCollider_;
+  Transform& transform = collider->node().transform();
+  int32_t* link = &transform.firstCollider_;
   while (*link != slot)
     link = &proxies_[*link].nextOnNode;
   *link = p.nextOnNode;
+  if (transform.firstCollider_ < 0) transform.physics_ = nullptr;
   --live_;
   collider->physicsSlot_ = -1;
 }
@@ -114,12 +117,12 @@ void Physics::NodeChanged(Node& node) {
 }
 
 void Transform::ReportToPhysics() {
-  // Defined here, next to its only caller's counterpart: the transform knows no engine.
-  if (Engine* engine = Engine::TryGet()) engine->physics().NodeChanged(node_);
+  // Defined here, with the physics world it reports to.
+  physics_->NodeChanged(node_);
 }
 
 void BoxCollider::PlacementChanged() {
-  if (physicsSlot_ >= 0) Engine::Get().physics().Queue(physicsSlot_);
+  if (physicsSlot_ >= 0) node().transform().physics_->Queue(physicsSlot_);
 }
 
 void Physics::UpdateBox(Proxy& p) {
@@ -330,7 +333,9 @@ void BoxCollider::OnEnable() {
   Engine::Get().physics().Add(this);
 }
 void BoxCollider::OnDisable() {
-  Engine::Get().physics().Remove(this);
+  // The world it joined, which need not be the current engine's.
+  if (Physics* physics = node().transform().physics_; physics && physicsSlot_ >= 0)
+    physics->Remove(this);
 }
 
 const glm::mat4& BoxCollider::UpdatePlacement() const {

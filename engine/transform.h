@@ -65,6 +65,7 @@ class Transform {
 
  private:
   friend class Physics;
+  friend class BoxCollider;
   bool ChainRotatesAboutZOnly() const;
   void ReportToPhysics();
 
@@ -78,6 +79,8 @@ class Transform {
   // it), -1 when none. Here it fills the padding after the flag.
   int32_t firstCollider_ = -1;
   mutable uint64_t worldVersion_ = 1;
+  // The physics world those colliders are registered with (engines may run side by side).
+  Physics* physics_ = nullptr;
 };
 
 }  // namespace keyhole::engine

@@ -186,6 +186,31 @@ TEST_F(PhysicsTest, GridAnswersAsEveryColliderWouldThroughChanges) {
   check("with a group inactive");
 }
 
+// A collider belongs to the world of the engine it joined: changing it while another engine is
+// current files it again there, and ending it leaves that world.
+TEST(PhysicsWorlds, EachEnginesCollidersStayInItsWorld) {
+  TestGameOptions options{.renderFrames = false, .installPlugins = false};
+  TestGame a(options);
+  BoxCollider* box = a.scene().CreateNode("InA")->AddComponent<BoxCollider>();
+  box->SetSize({20, 20, 1});
+  TestGame b(options);  // now the current engine
+  b.scene().CreateNode("InB")->AddComponent<BoxCollider>()->SetSize({20, 20, 1});
+  Ray at100{{100, 0, -100}, {0, 0, 1}};
+  Ray at0{{0, 0, -100}, {0, 0, 1}};
+  EXPECT_EQ(a.engine().physics().Raycast(at0)->node->name(), "InA");
+
+  box->transform().SetLocalPosition({100, 0, 0});  // b is current
+  box->SetSize({30, 30, 1});
+  EXPECT_EQ(a.engine().physics().Raycast(at100)->node->name(), "InA");
+  EXPECT_FALSE(a.engine().physics().Raycast(at0));
+  EXPECT_FALSE(b.engine().physics().Raycast(at100));
+  EXPECT_EQ(b.engine().physics().Raycast(at0)->node->name(), "InB");
+
+  box->SetEnabled(false);
+  EXPECT_EQ(a.engine().physics().colliderCount(), 0u);
+  EXPECT_EQ(b.engine().physics().colliderCount(), 1u);
+}
+
 TEST_F(PhysicsTest, LayerNames) {
   Layers& layers = physics().layers();
   EXPECT_EQ(layers.NameToLayer("UI"), 5);

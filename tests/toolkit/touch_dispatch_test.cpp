@@ -310,12 +310,19 @@ void LoadTunnelScene(TestGame& game, TunnelScene& t) {
   });
 }
 
-// The switch and the thresholds belong to one engine: the next one starts with the defaults.
-TEST(InverseTouch, SettingsEndWithTheirEngine) {
+// The switch and the thresholds belong to one engine: another one, beside it or after it,
+// has its own.
+TEST(InverseTouch, SettingsBelongToTheirEngine) {
   {
-    TestGame game;
-    TouchDispatcher::Get().IsInverseTouchActive = true;
-    TouchDispatcher::Get().dragThreshold = 50.0f;
+    TestGame a;
+    TouchDispatcher& first = TouchDispatcher::Get();
+    first.IsInverseTouchActive = true;
+    first.dragThreshold = 50.0f;
+    TestGame b;
+    EXPECT_NE(&TouchDispatcher::Get(), &first);
+    EXPECT_FALSE(TouchDispatcher::Get().IsInverseTouchActive);
+    a.engine().MakeCurrent();
+    EXPECT_TRUE(TouchDispatcher::Get().IsInverseTouchActive);
   }
   TestGame game;
   EXPECT_FALSE(TouchDispatcher::Get().IsInverseTouchActive);
