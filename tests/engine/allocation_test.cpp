@@ -113,7 +113,8 @@ TEST(Allocation, SteadyStateFrameAllocatesNothing) {
     node->CreateChild("Child")->AddComponent<BoxCollider>();
   }
   game.Step(5);  // warm up: Starts run, lists settle
-  physics().Raycast({{0, 0, -100}, {0, 0, 1}});  // the first cast files the colliders in cells
+  // The first cast sizes its buffer of candidates.
+  physics().Raycast({{0, 0, -100}, {0, 0, 1}});
 
   gAllocations = 0;
   gCounting = true;
