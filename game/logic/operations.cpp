@@ -95,22 +95,28 @@ bool RunObjectOperations(std::vector<GameplayOperation>& operations, const Objec
   return heldFired;
 }
 
-// Location and minigame runs: every match fires whatever the results, then every once-only
-// match is retired.
+// Location and minigame runs: every match fires whatever the results, and every once-only match
+// is retired. Retirement comes first, before any action runs: an action that causes a nested
+// run of the same list (a switch from a LeaveLocation operation, an EnterLocation cycle A -> B
+// -> A) then no longer sees the once-only operations, so they cannot fire twice or recurse.
 template <class Operation, class Event, class EventOf, class ActionOf, class Run>
 void RunOwnerOperations(std::vector<Operation>& operations, Event event, EventOf eventOf,
                         ActionOf actionOf, Run run) {
-  for (size_t i = 0; i < operations.size(); ++i) {
-    if (eventOf(operations[i]) != event) continue;
-    if (GameplayAction* action = actionOf(operations[i]).get()) {
-      run(*action);
-    } else {
-      engine::log::Warning("An operation without an action was passed over");
-    }
+  std::vector<engine::Ref<GameplayAction>> due;
+  for (const Operation& op : operations) {
+    if (eventOf(op) == event) due.push_back(actionOf(op));
   }
+  if (due.empty()) return;
   for (size_t i = operations.size(); i-- > 0;) {
     if (operations[i].onlyOnce && eventOf(operations[i]) == event) {
       operations.erase(operations.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (const auto& ref : due) {
+    if (GameplayAction* action = ref.get()) {
+      run(*action);
+    } else {
+      engine::log::Warning("An operation without an action was passed over");
     }
   }
 }

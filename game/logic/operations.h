@@ -7,7 +7,8 @@
 // Object runs (taps) stop at the first action that returns false: that operation and the rest
 // stay untouched, while once-only operations that fired before it are retired (walking back
 // from the stop, so the indices still to be inspected stay valid). Location and minigame runs
-// ignore results and retire every once-only match.
+// ignore results and retire every once-only match before running any action, so a nested run
+// of the same list (a switch inside a location operation) cannot fire them again.
 #pragma once
 
 #include <cstdint>

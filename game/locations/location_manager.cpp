@@ -1,0 +1,177 @@
+#include "game/locations/location_manager.h"
+
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/plugin.h"
+#include "game/audio/audio_manager.h"
+#include "game/core/game_constants.h"
+#include "game/core/game_manager.h"
+#include "game/core/pack_config_manager.h"
+#include "game/core/start_initializers.h"
+#include "game/locations/location.h"
+#include "game/scene/gameplay_object.h"
+
+namespace keyhole {
+
+KEYHOLE_COMPONENT(LocationManager)
+    .Field("Locations", &LocationManager::Locations)
+    .Field("rootLocation", &LocationManager::rootLocation)
+    .Field("lastLocation", &LocationManager::lastLocation)
+    .Field("currentLocation", &LocationManager::currentLocation);
+
+namespace {
+
+// The level start-up object fetches the manager through this hook.
+[[maybe_unused]] const bool kRegistered = engine::RegisterPlugin({
+    "game.locations",
+    300,
+    [](engine::Engine&) {
+      StartLevelInitializerObject::LocationManagerHook() = []() -> engine::Component* {
+        return LocationManager::Instance();
+      };
+    },
+    nullptr,
+});
+
+void PlayTapSound() {
+  if (GameManager* game = GameManager::Instance())
+    game->AudioManager().PlaySound(GameConstants::TapSFX);
+}
+
+// Counts one level of switch nesting for the duration of a scope.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+Location* LocationManager::RootLocation() const {
+  return rootLocation.get();
+}
+Location* LocationManager::LastLocation() const {
+  return lastLocation.get();
+}
+Location* LocationManager::CurrentLocation() const {
+  return currentLocation.get();
+}
+
+void LocationManager::CollectSceneLocations() {
+  Locations.clear();
+  engine::Engine* running = engine::Engine::TryGet();
+  if (!running) return;
+  for (Location* location : running->scenes().FindObjectsOfType<Location>(true)) {
+    Locations.emplace_back(location);
+  }
+}
+
+void LocationManager::Init() {
+  if (Locations.empty()) CollectSceneLocations();
+  // A stored list is initialised as well: without tracking, no object of its locations could
+  // ever be held. Init runs once per location, so a location listed twice is harmless.
+  for (const auto& ref : Locations) {
+    if (Location* location = ref.get()) location->Init();
+  }
+  SwitchToRootLocation();
+}
+
+void LocationManager::SwitchToRootLocation() {
+  _locationsStack.clear();
+  for (const auto& ref : Locations) {
+    Location* location = ref.get();
+    if (!location) continue;
+    if (location->IsRoot()) {
+      rootLocation = location;
+      currentLocation = location;
+      location->ActivateLocation();
+      _locationsStack.emplace_back(location);
+      OnSwitchLocationEvent.Raise(location);
+    } else {
+      location->DeactivateLocation();
+    }
+    if (location->IsLast()) lastLocation = location;
+  }
+}
+
+bool LocationManager::MaySwitch(const Location& target) const {
+  if (_switchDepth < kMaxNestedSwitches) return true;
+  engine::log::Error("Switch to {} refused: location switches nested more than {} deep",
+                     target.node().name(), kMaxNestedSwitches);
+  return false;
+}
+
+void LocationManager::SwitchToLocation(Location* location) {
+  if (!location) {
+    engine::log::Warning("SwitchToLocation without a location was ignored");
+    return;
+  }
+  if (!MaySwitch(*location)) return;
+  DepthGuard depth(_switchDepth);
+  const uint64_t serial = ++_switchSerial;
+  engine::Ref<Location> target = location;
+  if (!location->IsPopup()) {
+    // By index and by Ref: location operations run inside and may change what exists.
+    for (size_t i = 0; i < Locations.size(); ++i) {
+      if (Location* other = Locations[i].get()) other->DeactivateLocation();
+    }
+  }
+  if (!target.get()) return;
+  target.get()->ActivateLocation();
+  // A switch made by the target's EnterLocation operations completed inside this one and
+  // already made and announced its own target current: the innermost switch is what shows.
+  if (!target.get() || _switchSerial != serial) return;
+  currentLocation = target;
+  OnSwitchLocationEvent.Raise(target.get());
+}
+
+void LocationManager::PushLocation(Location* location, bool addTolocationsStack,
+                                   bool RemoveCurrentLocationFromLocationsStack) {
+  if (!location) {
+    engine::log::Warning("PushLocation without a location was ignored");
+    return;
+  }
+  if (!MaySwitch(*location)) return;
+  if (RemoveCurrentLocationFromLocationsStack) {
+    if (_locationsStack.size() > 1) {
+      _locationsStack.pop_back();
+    } else {
+      engine::log::Warning("PushLocation to {} keeps the bottom of the back stack",
+                           location->node().name());
+    }
+  }
+  if (addTolocationsStack) _locationsStack.emplace_back(location);
+  SwitchToLocation(location);
+}
+
+void LocationManager::PopLocation() {
+  if (_locationsStack.size() <= 1) return;
+  engine::Ref<Location> target = _locationsStack[_locationsStack.size() - 2];
+  if (!target.get() || !MaySwitch(*target.get())) return;
+  PlayTapSound();
+  if (Location* current = currentLocation.get(); current && current->IsPopup()) {
+    current->DeactivateLocation();
+  }
+  // The top goes before the switch, so an EnterLocation that pushes keeps its entry.
+  if (_locationsStack.size() > 1) _locationsStack.pop_back();
+  SwitchToLocation(target.get());
+}
+
+void LocationManager::SwitchToLastLocation() {
+  Location* last = lastLocation.get();
+  if (last && currentLocation.get() != last) PushLocation(last, true, false);
+}
+
+void LocationManager::Update() {
+  // Until the engine has one owner of the back key per press, the manager reads Escape itself.
+  if (engine::input().GetKeyDown(engine::KeyCode::Escape)) PopLocation();
+}
+
+}  // namespace keyhole
