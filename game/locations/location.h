@@ -17,6 +17,7 @@
 #include "engine/event.h"
 #include "engine/object.h"
 #include "game/logic/operations.h"
+#include "game/scene/gameplay_object.h"
 #include "game/scene/goid.h"
 #include "game/scene/level_links.h"
 
@@ -27,7 +28,6 @@ class Panel;
 namespace keyhole {
 
 class GameplayAction;
-class GameplayObject;
 class InteractiveObject;
 
 class Location : public engine::Component, public ObjectLocation, public GOIDKindSource {
