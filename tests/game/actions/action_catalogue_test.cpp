@@ -56,7 +56,12 @@ const char* kAssets = R"(
     "fields": { "IsGroupAction": true, "GroupName": "trio", "LevelGroupManager": "groups", "RotationDegrees": 45 } },
   { "id": "unknown-group", "type": "ShowAction",
     "fields": { "IsGroupAction": true, "GroupName": "nobody", "LevelGroupManager": "groups" } },
-  { "id": "no-manager", "type": "ShowAction", "fields": { "IsGroupAction": true, "GroupName": "trio" } })";
+  { "id": "no-manager", "type": "ShowAction", "fields": { "IsGroupAction": true, "GroupName": "trio" } },
+  { "id": "message", "type": "ShowMessageAction", "fields": { "MessageKey": "loading" } },
+  { "id": "mentor", "type": "ShowMentor", "fields": {} },
+  { "id": "right-mentor", "type": "ShowRightMentor", "fields": {} },
+  { "id": "left-mentor", "type": "ShowLeftMentor", "fields": {} },
+  { "id": "hide-mentor", "type": "HideMentor", "fields": {} })";
 
 class ActionCatalogueTest : public LevelTest {
  protected:
@@ -157,6 +162,14 @@ TEST_F(ActionCatalogueTest, EveryActionWritesItsTraceLineAndDoesItsWork) {
       {"switch",
        {"Switch location: [Location] B", "leave A", "leave B", "enter B"},
        [&] { EXPECT_EQ(LocationManager::Instance()->CurrentLocation(), Room("B")); }},
+      // This level has no mentor: the mentor actions trace, log and do nothing else.
+      {"message", {"Show message: key: loading, txt: Loading... "}, [] {}},
+      {"mentor", {"Show mentor"}, [] {}},
+      {"right-mentor", {"Show right mentor"}, [] {}},
+      {"left-mentor", {"Show left mentor"}, [] {}},
+      {"hide-mentor",
+       {"Hide mentor"},
+       [&] { EXPECT_TRUE(game_.log().Contains("HideGameMentor: the level has no mentor")); }},
   };
   for (const Row& row : rows) {
     GameplayAction& action = Action(row.id);
@@ -164,8 +177,8 @@ TEST_F(ActionCatalogueTest, EveryActionWritesItsTraceLineAndDoesItsWork) {
                       ? action.Invoke()
                       : action.Invoke(row.data);
     EXPECT_EQ(result, row.result) << row.id;
-    EXPECT_EQ(Trace(), row.trace) << row.id;
     row.check();
+    EXPECT_EQ(Trace(), row.trace) << row.id;
   }
 }
 

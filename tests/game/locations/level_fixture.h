@@ -13,6 +13,7 @@
 #include "game/locations/location.h"
 #include "game/locations/location_manager.h"
 #include "tests/support/harness.h"
+#include "toolkit/event_camera.h"
 
 namespace keyhole::testing {
 
@@ -99,11 +100,27 @@ class LevelTest : public ::testing::Test {
   }
   Location* Room(const std::string& name) { return Find<Location>(name); }
 
-  // The trace lines written since the last call, without "ACTION! ".
+  // Taps the screen over a node through the touch dispatcher.
+  void TapNode(const std::string& name) {
+    engine::Node* node = Node(name);
+    ASSERT_NE(node, nullptr) << name;
+    auto point = toolkit::EventCamera::ScreenPointOf(*node);
+    ASSERT_TRUE(point.has_value()) << name;
+    game_.Tap(*point);
+  }
+
+  // The trace lines written since the last call: action lines without "ACTION! ", and the
+  // mentor actions' lines ("Show mentor", "Show message: ...", "Hide mentor") as they are.
   std::vector<std::string> Trace() {
     std::vector<std::string> lines;
     for (const std::string& message : game_.log().Messages()) {
-      if (message.rfind("ACTION! ", 0) == 0) lines.push_back(message.substr(8));
+      if (message.rfind("ACTION! ", 0) == 0) {
+        lines.push_back(message.substr(8));
+      } else if (message.rfind("Show message: ", 0) == 0 || message == "Show mentor" ||
+                 message == "Show right mentor" || message == "Show left mentor" ||
+                 message == "Hide mentor") {
+        lines.push_back(message);
+      }
     }
     game_.log().Clear();
     return lines;
