@@ -94,6 +94,7 @@ void BlackoutController::SetActiveBlackoutIfNeed() {
 }
 
 void BlackoutRequest::Take(engine::Node* parentObject) {
+  _parent = parentObject;
   if (BlackoutPanelState* panel = _panel.get()) {
     BlackoutController::MoveUnder(*panel, parentObject);
     BlackoutController::Apply(*panel);
@@ -106,10 +107,17 @@ void BlackoutRequest::Take(engine::Node* parentObject) {
   BlackoutController::Count(*panel, true);
 }
 
-void BlackoutRequest::Give() {
+void BlackoutRequest::Give(bool returnSprite) {
   BlackoutPanelState* panel = _panel.get();
+  engine::Node* parent = _parent.get();
   _panel.reset();
-  if (panel) BlackoutController::Count(*panel, false);
+  _parent.reset();
+  if (!panel) return;
+  toolkit::Sprite* sprite = panel->sprite();
+  if (returnSprite && sprite && parent && sprite->node().parent() == parent) {
+    BlackoutController::MoveUnder(*panel, &panel->node());
+  }
+  BlackoutController::Count(*panel, false);
 }
 
 }  // namespace keyhole

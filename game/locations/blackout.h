@@ -66,11 +66,15 @@ class BlackoutController {
 class BlackoutRequest {
  public:
   void Take(engine::Node* parentObject);
-  void Give();
+  // Counts the request out. With returnSprite, a dimmer still under the node it was taken for
+  // goes back under its own panel, so that it outlives that node (not while that node is being
+  // destroyed: its children go with it).
+  void Give(bool returnSprite = true);
   bool held() const { return _panel.get() != nullptr; }
 
  private:
   engine::Ref<BlackoutPanelState> _panel;
+  engine::Ref<engine::Node> _parent;
 };
 
 }  // namespace keyhole
