@@ -2,7 +2,6 @@
 
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/plugin.h"
 #include "game/audio/audio_manager.h"
@@ -81,6 +80,7 @@ void LocationManager::Init() {
     if (Location* location = ref.get()) location->Init();
   }
   SwitchToRootLocation();
+  ListenToBackKey();
 }
 
 void LocationManager::SwitchToRootLocation() {
@@ -169,9 +169,24 @@ void LocationManager::SwitchToLastLocation() {
   if (last && currentLocation.get() != last) PushLocation(last, true, false);
 }
 
-void LocationManager::Update() {
-  // Until the engine has one owner of the back key per press, the manager reads Escape itself.
-  if (engine::input().GetKeyDown(engine::KeyCode::Escape)) PopLocation();
+void LocationManager::ListenToBackKey() {
+  engine::Engine* running = engine::Engine::TryGet();
+  if (!running || backToken_ != 0) return;
+  engine::Ref<LocationManager> self = this;
+  // Below any menu opened later; declines on the root so that a handler below may take it.
+  backToken_ = running->backKey().Push([self] {
+    LocationManager* manager = self.get();
+    if (!manager || manager->_locationsStack.size() <= 1) return false;
+    manager->PopLocation();
+    return true;
+  });
+}
+
+void LocationManager::OnDestroy() {
+  if (engine::Engine* running = engine::Engine::TryGet(); running && backToken_ != 0) {
+    running->backKey().Pop(backToken_);
+  }
+  backToken_ = 0;
 }
 
 }  // namespace keyhole

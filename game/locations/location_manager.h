@@ -12,6 +12,8 @@
 // innermost switch decides the current location (the outer one neither overrides nor announces).
 //
 // The stack holds the path of pushes with the root at the bottom; the bottom is never removed.
+// The back key goes back one step, through the engine's back-key stack (so an open menu above
+// takes the press first); on the root the manager declines the press.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 #include "engine/content/reflected.h"
 #include "engine/event.h"
+#include "engine/input.h"
 #include "engine/object.h"
 #include "game/core/mono_singleton.h"
 
@@ -61,16 +64,19 @@ class LocationManager final : public MonoSingleton<LocationManager> {
   // The back stack, bottom first (entries whose location is gone read as none).
   const std::vector<engine::Ref<Location>>& LocationsStack() const { return _locationsStack; }
 
-  void Update() override;
+  void OnDestroy() override;
   const char* TypeName() const override { return kTypeName; }
 
  private:
   KEYHOLE_REFLECTED(LocationManager);
   void CollectSceneLocations();
+  // The back key goes back one step (through the engine's back-key stack).
+  void ListenToBackKey();
   // False, after logging, when another nested switch would pass the cap.
   bool MaySwitch(const Location& target) const;
 
   std::vector<engine::Ref<Location>> _locationsStack;
+  engine::BackToken backToken_ = 0;
   int _switchDepth = 0;
   // Counts switches, so that a switch can tell whether another one ran inside it.
   uint64_t _switchSerial = 0;

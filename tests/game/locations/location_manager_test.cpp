@@ -141,7 +141,7 @@ TEST_F(LocationManagerTest, GoingBackRemovesTheTopBeforeTheSwitchSoAPushOnEnterS
   EXPECT_TRUE(Room("A")->IsActive());
 }
 
-TEST_F(LocationManagerTest, TheBackKeyGoesBackAndDoesNothingOnTheRoot) {
+TEST_F(LocationManagerTest, TheBackKeyGoesBackUnlessAMenuOwnsItAndDoesNothingOnTheRoot) {
   LocationManager* manager = LoadFourRooms();
   game_.Step();
   Trace();
@@ -150,6 +150,14 @@ TEST_F(LocationManagerTest, TheBackKeyGoesBackAndDoesNothingOnTheRoot) {
   EXPECT_EQ(manager->CurrentLocation(), Room("A"));
 
   manager->PushLocation(Room("B"), true, false);
+  // A menu opened over the level owns the press.
+  int menuPresses = 0;
+  engine::BackToken menu = game_.engine().backKey().Push([&] { return ++menuPresses > 0; });
+  game_.Key(engine::KeyCode::Escape);
+  EXPECT_EQ(menuPresses, 1);
+  EXPECT_EQ(manager->CurrentLocation(), Room("B"));
+  game_.engine().backKey().Pop(menu);
+
   Trace();
   game_.Key(engine::KeyCode::Escape);
   EXPECT_EQ(manager->CurrentLocation(), Room("A"));
