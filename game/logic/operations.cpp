@@ -102,19 +102,37 @@ bool RunObjectOperations(std::vector<GameplayOperation>& operations, const Objec
 template <class Operation, class Event, class EventOf, class ActionOf, class Run>
 void RunOwnerOperations(std::vector<Operation>& operations, Event event, EventOf eventOf,
                         ActionOf actionOf, Run run) {
-  std::vector<engine::Ref<GameplayAction>> due;
+  // The actions due, gathered before any runs. Actions are assets of the scene, which is never
+  // destroyed during a run, so plain pointers hold for it. Lists are short: a small buffer on
+  // the stack keeps a switch among many locations free of allocations.
+  constexpr size_t kInline = 16;
+  GameplayAction* inlineDue[kInline];
+  std::vector<GameplayAction*> moreDue;
+  size_t due = 0;
+  bool retire = false;
   for (const Operation& op : operations) {
-    if (eventOf(op) == event) due.push_back(actionOf(op));
+    if (eventOf(op) != event) continue;
+    GameplayAction* action = actionOf(op).get();
+    if (due < kInline) {
+      inlineDue[due] = action;
+    } else {
+      if (moreDue.empty()) moreDue.assign(inlineDue, inlineDue + kInline);
+      moreDue.push_back(action);
+    }
+    ++due;
+    retire = retire || op.onlyOnce;
   }
-  if (due.empty()) return;
-  for (size_t i = operations.size(); i-- > 0;) {
-    if (operations[i].onlyOnce && eventOf(operations[i]) == event) {
-      operations.erase(operations.begin() + static_cast<std::ptrdiff_t>(i));
+  if (retire) {
+    for (size_t i = operations.size(); i-- > 0;) {
+      if (operations[i].onlyOnce && eventOf(operations[i]) == event) {
+        operations.erase(operations.begin() + static_cast<std::ptrdiff_t>(i));
+      }
     }
   }
-  for (const auto& ref : due) {
-    if (GameplayAction* action = ref.get()) {
-      run(*action);
+  GameplayAction* const* list = due <= kInline ? inlineDue : moreDue.data();
+  for (size_t i = 0; i < due; ++i) {
+    if (list[i]) {
+      run(*list[i]);
     } else {
       engine::log::Warning("An operation without an action was passed over");
     }
