@@ -6,13 +6,33 @@
 
 namespace keyhole {
 
+namespace {
+
+// A group action names a group its manager has; a single-target action names its target.
+template <class Action>
+void CheckTargets(const Action& action, std::vector<std::string>& problems) {
+  if (!action.IsGroupAction) {
+    if (action.ActionObject.id().IsNone()) problems.push_back("ActionObject: no target is set");
+    return;
+  }
+  GroupManager* manager = action.LevelGroupManager.get();
+  if (!manager) {
+    problems.push_back("LevelGroupManager: a group action needs the level's group manager");
+  } else if (!manager->GetGroup(action.GroupName)) {
+    problems.push_back("GroupName: the group manager has no group '" + action.GroupName + "'");
+  }
+}
+
+}  // namespace
+
 KEYHOLE_ASSET(InteractiveObjectGroupAction)
     .Abstract()
     .Base<GameplayAction>()
     .Field("ActionObject", &InteractiveObjectGroupAction::ActionObject)
     .Field("IsGroupAction", &InteractiveObjectGroupAction::IsGroupAction)
     .Field("GroupName", &InteractiveObjectGroupAction::GroupName)
-    .Field("LevelGroupManager", &InteractiveObjectGroupAction::LevelGroupManager);
+    .Field("LevelGroupManager", &InteractiveObjectGroupAction::LevelGroupManager)
+    .Validate(CheckTargets<InteractiveObjectGroupAction>);
 
 KEYHOLE_ASSET(GameplayObjectGroupAction)
     .Abstract()
@@ -20,12 +40,14 @@ KEYHOLE_ASSET(GameplayObjectGroupAction)
     .Field("ActionObject", &GameplayObjectGroupAction::ActionObject)
     .Field("IsGroupAction", &GameplayObjectGroupAction::IsGroupAction)
     .Field("GroupName", &GameplayObjectGroupAction::GroupName)
-    .Field("LevelGroupManager", &GameplayObjectGroupAction::LevelGroupManager);
+    .Field("LevelGroupManager", &GameplayObjectGroupAction::LevelGroupManager)
+    .Validate(CheckTargets<GameplayObjectGroupAction>);
 
 KEYHOLE_ASSET(GameplayObjectTargetAction)
     .Abstract()
     .Base<GameplayAction>()
-    .Field("ActionObject", &GameplayObjectTargetAction::ActionObject);
+    .Field("ActionObject", &GameplayObjectTargetAction::ActionObject)
+    .Required();
 
 KEYHOLE_ASSET(ActivateInteractiveObjectAction).Base<InteractiveObjectGroupAction>();
 KEYHOLE_ASSET(DeactivateInteractiveObjectAction).Base<InteractiveObjectGroupAction>();

@@ -15,11 +15,35 @@ KEYHOLE_COMPONENT(Location)
     .Field("_goid", &Location::_goid)
     .Field("_isRoot", &Location::_isRoot)
     .Field("_isLast", &Location::_isLast)
-    .Field("_isPopup", &Location::_isPopup);
+    .Field("_isPopup", &Location::_isPopup)
+    .ConflictsWith({"Location"})
+    .Validate([](const Location& location, std::vector<std::string>& problems) {
+      // Minigames stand inside their rooms; other locations nest only as popups.
+      if (location.IsPopup() || location.IdentityKind() != GOIDKind::Location) return;
+      for (const engine::Node* n = location.node().parent(); n; n = n->parent()) {
+        if (n->GetComponent<Location>()) {
+          problems.push_back("location " + location.node().name() + " lies inside location " +
+                             n->name() + " but is not a popup");
+          return;
+        }
+      }
+    });
 
 KEYHOLE_COMPONENT(GameLocation)
     .Base<Location>()
-    .Field("operationsList", &GameLocation::operationsList);
+    .Field("operationsList", &GameLocation::operationsList)
+    .Validate([](const GameLocation& location, std::vector<std::string>& problems) {
+      const auto& ops = location.operationsList;
+      for (size_t i = 0; i < ops.size(); ++i) {
+        const GameplayAction* action = ops[i].locationAction.get();
+        if (ops[i].locationEvent == LocationEvent::LeaveLocation && action &&
+            action->ClassName() == "SwitchLocationAction") {
+          problems.push_back("operationsList[" + std::to_string(i) +
+                             "]: a LeaveLocation operation must not switch location (every "
+                             "switch leaves every location, so it would switch again)");
+        }
+      }
+    });
 
 // --- Location -------------------------------------------------------------------------------
 

@@ -34,7 +34,19 @@ KEYHOLE_COMPONENT(MentorController)
     .Field("StartMentorInstruction", &MentorController::StartMentorInstruction)
     .LocalizationKey()
     .Field("mentorLeftRightController", &MentorController::mentorLeftRightController)
-    .Field("MentorHider", &MentorController::MentorHider);
+    .Field("MentorHider", &MentorController::MentorHider)
+    .Validate([](const MentorController& mentor, std::vector<std::string>& problems) {
+      if (mentor.node().tag() != TagConstants::kMentorPanel) {
+        problems.push_back(std::string("the mentor's node must be tagged ") +
+                           TagConstants::kMentorPanel);
+      }
+      for (const engine::Node* n = &mentor.node(); n; n = n->parent()) {
+        if (!n->activeSelf()) {
+          problems.push_back("the mentor's node must be active in the file (it hides itself)");
+          break;
+        }
+      }
+    });
 
 void PlayMentorTapSound() {
   if (GameManager* game = GameManager::Instance()) {

@@ -54,9 +54,6 @@ const char* kAssets = R"(
     "fields": { "IsGroupAction": true, "GroupName": "trio", "LevelGroupManager": "groups", "ActionObject": "Lamp" } },
   { "id": "trio-turn", "type": "ChangeGameplayObjectRotationByAction",
     "fields": { "IsGroupAction": true, "GroupName": "trio", "LevelGroupManager": "groups", "RotationDegrees": 45 } },
-  { "id": "unknown-group", "type": "ShowAction",
-    "fields": { "IsGroupAction": true, "GroupName": "nobody", "LevelGroupManager": "groups" } },
-  { "id": "no-manager", "type": "ShowAction", "fields": { "IsGroupAction": true, "GroupName": "trio" } },
   { "id": "message", "type": "ShowMessageAction", "fields": { "MessageKey": "loading" } },
   { "id": "mentor", "type": "ShowMentor", "fields": {} },
   { "id": "right-mentor", "type": "ShowRightMentor", "fields": {} },
@@ -196,12 +193,18 @@ TEST_F(ActionCatalogueTest, AGroupOfThreeWithOneRemovedActsOnTheOtherTwo) {
   EXPECT_EQ(key->Rotation(), 45);
 }
 
+// The checker rejects both in content; made in code, they log and do nothing.
 TEST_F(ActionCatalogueTest, AGroupActionWithoutItsGroupOrManagerLogsAndSucceeds) {
-  for (const char* id : {"unknown-group", "no-manager"}) {
+  auto* groups = Find<GroupManager>("Groups");
+  for (GroupManager* manager : {groups, static_cast<GroupManager*>(nullptr)}) {
+    auto action = std::make_unique<ShowAction>();
+    action->IsGroupAction = true;
+    action->GroupName = manager ? "nobody" : "trio";
+    action->LevelGroupManager = manager;
     game_.log().Clear();
-    EXPECT_TRUE(Action(id).Invoke()) << id;
-    EXPECT_EQ(game_.log().CountLevel(engine::LogLevel::Warning), 1u) << id;
-    EXPECT_EQ(Trace(), Lines{}) << id;
+    EXPECT_TRUE(action->Invoke());
+    EXPECT_EQ(game_.log().CountLevel(engine::LogLevel::Warning), 1u);
+    EXPECT_EQ(Trace(), Lines{});
   }
 }
 
