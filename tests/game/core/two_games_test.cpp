@@ -41,7 +41,9 @@ TEST(TwoGames, SingletonsSettingsHooksAndLogsAreEachGamesOwn) {
 
   b.engine().MakeCurrent();
   EXPECT_FALSE(GameManager::HasInstance());
-  EXPECT_FALSE(StartLevelInitializerObject::LocationManagerHook());
+  // b has the hook its location subsystem installed, not a's replacement.
+  ASSERT_TRUE(StartLevelInitializerObject::LocationManagerHook());
+  EXPECT_NE(StartLevelInitializerObject::LocationManagerHook()(), nullptr);
   GameManager* managerB = GameManager::Instance();
   ASSERT_NE(managerB, nullptr);
   EXPECT_NE(managerB, managerA);
