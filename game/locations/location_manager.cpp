@@ -154,12 +154,19 @@ void LocationManager::PushLocation(Location* location, bool addTolocationsStack,
 void LocationManager::PopLocation() {
   if (_locationsStack.size() <= 1) return;
   engine::Ref<Location> target = _locationsStack[_locationsStack.size() - 2];
-  if (!target.get() || !MaySwitch(*target.get())) return;
+  if (!target.get()) {
+    // A location destroyed while stacked: drop its entry, so going back is not stuck on it.
+    engine::log::Warning("PopLocation: the location to go back to is gone; its entry is dropped");
+    _locationsStack.erase(_locationsStack.end() - 2);
+    return;
+  }
+  if (!MaySwitch(*target.get())) return;
   PlayTapSound();
   if (Location* current = currentLocation.get(); current && current->IsPopup()) {
     current->DeactivateLocation();
   }
-  // The top goes before the switch, so an EnterLocation that pushes keeps its entry.
+  // The top goes before the switch, so an EnterLocation that pushes keeps its entry (the
+  // popup's LeaveLocation above may have changed the stack: the bottom still stays).
   if (_locationsStack.size() > 1) _locationsStack.pop_back();
   SwitchToLocation(target.get());
 }
