@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/check.h"
-#include "game/actions/level_checks.h"
+#include "game/logic/actions/level_checks.h"
 #include "tests/game/locations/level_fixture.h"
 
 namespace keyhole::testing {

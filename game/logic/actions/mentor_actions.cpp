@@ -1,4 +1,4 @@
-#include "game/actions/mentor_actions.h"
+#include "game/logic/actions/mentor_actions.h"
 
 #include "engine/content/reflect.h"
 #include "engine/log.h"

@@ -1,4 +1,4 @@
-#include "game/actions/level_checks.h"
+#include "game/logic/actions/level_checks.h"
 
 #include <algorithm>
 #include <functional>
@@ -7,9 +7,9 @@
 
 #include "engine/node.h"
 #include "engine/scene.h"
-#include "game/actions/scene_actions.h"
 #include "game/locations/location.h"
 #include "game/locations/location_manager.h"
+#include "game/logic/actions/scene_actions.h"
 #include "game/mentor/mentor_controller.h"
 
 namespace keyhole {

@@ -1,7 +1,8 @@
 // The actions that change scene objects: activity and visibility, removal, position and rotation,
 // the colour trace, and the exchange of two objects' places.
 //
-// Most act on a single target or a group (game/actions/target.h); every one writes its trace line
+// Most act on a single target or a group (game/logic/actions/target.h); every one writes its trace
+// line
 // ("ACTION! Show: [Gameplay] Key") before its effect and returns true, except ExchangePosition,
 // which returns false when one of its two objects is missing.
 #pragma once
@@ -12,7 +13,7 @@
 #include "engine/color.h"
 #include "engine/content/reflected.h"
 #include "engine/object.h"
-#include "game/actions/target.h"
+#include "game/logic/actions/target.h"
 #include "game/logic/gameplay_action.h"
 #include "game/scene/vector2i.h"
 

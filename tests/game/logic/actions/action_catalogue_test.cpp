@@ -5,7 +5,7 @@
 #include <climits>
 #include <functional>
 
-#include "game/actions/object_actions.h"
+#include "game/logic/actions/object_actions.h"
 #include "game/scene/touch_tonnel.h"
 #include "tests/game/locations/level_fixture.h"
 #include "toolkit/event_camera.h"
