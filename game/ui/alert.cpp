@@ -7,7 +7,6 @@
 #include "engine/node.h"
 #include "game/core/game_constants.h"
 #include "toolkit/label.h"
-#include "toolkit/localization.h"
 #include "toolkit/sprite.h"
 
 namespace keyhole {
@@ -32,21 +31,28 @@ void Enable(const engine::Ref<W>& widget, bool enabled) {
   if (W* w = widget.get()) w->SetEnabled(enabled);
 }
 
-void SetText(const engine::Ref<toolkit::Label>& label, std::string value) {
-  if (toolkit::Label* l = label.get()) l->text = std::move(value);
+// Shows a localisation key's text, following language changes while the alert is open.
+void ShowKey(const engine::Ref<toolkit::Label>& label, const char* key) {
+  if (toolkit::Label* l = label.get()) l->SetKey(key);
+}
+
+void Clear(const engine::Ref<toolkit::Label>& label) {
+  if (toolkit::Label* l = label.get()) {
+    l->SetKey("");
+    l->text.clear();
+  }
 }
 
 }  // namespace
 
 void AlertUIController::SetAlertState(UIMiniMenuState newState) {
   menuState = newState;
-  toolkit::Localization& table = toolkit::Localization::Current();
   switch (newState) {
     case UIMiniMenuState::state_Loading:
       Enable(titleBackground, false);
       Enable(resultCaption, false);
       Enable(text, true);
-      SetText(text, table.Get(kLoadingKey));
+      ShowKey(text, kLoadingKey);
       node().SetActive(true);
       _blackout.Take(&node());
       break;
@@ -54,8 +60,8 @@ void AlertUIController::SetAlertState(UIMiniMenuState newState) {
       if (toolkit::Sprite* title = titleBackground.get()) title->spriteName = kErrorSprite;
       Enable(titleBackground, true);
       Enable(resultCaption, true);
-      SetText(resultCaption, table.Get(kNoInternetKey));
-      SetText(text, "");
+      ShowKey(resultCaption, kNoInternetKey);
+      Clear(text);
       node().SetActive(true);
       _blackout.Take(&node());
       break;

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "engine/content/check.h"
 #include "engine/node.h"
-#include "engine/scene.h"
 #include "game/locations/location.h"
 #include "game/locations/location_manager.h"
 #include "game/logic/actions/scene_actions.h"
@@ -15,15 +15,24 @@
 namespace keyhole {
 namespace {
 
+using Roots = std::vector<const engine::Node*>;
+using Problems = std::vector<LevelProblem>;
+
 template <class T>
-std::vector<T*> All(const engine::Scene& scene) {
+std::vector<T*> All(const Roots& roots) {
   std::vector<T*> found;
-  scene.VisitNodes(true, [&](const engine::Node& node) {
-    for (T* c : node.GetComponents<T>())
-      found.push_back(c);
-    return true;
-  });
+  for (const engine::Node* root : roots) {
+    root->VisitDepthFirst(true, [&](const engine::Node& node) {
+      for (T* c : node.GetComponents<T>())
+        found.push_back(c);
+      return true;
+    });
+  }
   return found;
+}
+
+std::string PathOf(const engine::Component& c) {
+  return engine::content::NodePath(c.node());
 }
 
 std::string Names(const std::vector<Location*>& locations) {
@@ -33,37 +42,44 @@ std::string Names(const std::vector<Location*>& locations) {
   return text;
 }
 
-void CheckFlags(const std::vector<Location*>& locations, std::vector<std::string>& problems) {
+void CheckFlags(const std::vector<Location*>& locations, Problems& problems) {
   std::vector<Location*> roots, lasts;
   for (Location* l : locations) {
     if (l->IsRoot()) roots.push_back(l);
     if (l->IsLast()) lasts.push_back(l);
   }
-  if (roots.empty()) problems.push_back("no location is the root (_isRoot)");
-  if (roots.size() > 1) problems.push_back("several root locations: " + Names(roots));
-  if (lasts.size() > 1) problems.push_back("several locations flagged last: " + Names(lasts));
+  if (roots.empty()) problems.push_back({"", "no location is the root (_isRoot)"});
+  if (roots.size() > 1) {
+    problems.push_back({PathOf(*roots[1]), "several root locations: " + Names(roots)});
+  }
+  if (lasts.size() > 1) {
+    problems.push_back({PathOf(*lasts[1]), "several locations flagged last: " + Names(lasts)});
+  }
 }
 
-void CheckStoredList(const engine::Scene& scene, const std::vector<Location*>& locations,
-                     std::vector<std::string>& problems) {
+void CheckStoredList(const Roots& scene, const std::vector<Location*>& locations,
+                     Problems& problems) {
   for (LocationManager* manager : All<LocationManager>(scene)) {
     if (manager->Locations.empty()) continue;
     std::map<const Location*, int> listed;
     for (const auto& ref : manager->Locations)
       ++listed[ref.get()];
-    const std::string where = manager->node().name() + ".Locations: ";
+    const std::string where = PathOf(*manager);
     for (Location* l : locations) {
       int count = listed.count(l) ? listed[l] : 0;
-      if (count == 0) problems.push_back(where + "location " + l->node().name() + " is missing");
-      if (count > 1)
-        problems.push_back(where + "location " + l->node().name() + " is listed " +
-                           std::to_string(count) + " times");
+      if (count == 0) {
+        problems.push_back({where, "Locations: location " + l->node().name() + " is missing"});
+      }
+      if (count > 1) {
+        problems.push_back({where, "Locations: location " + l->node().name() + " is listed " +
+                                       std::to_string(count) + " times"});
+      }
     }
   }
 }
 
 // Edges: a location's repeatable EnterLocation operations that switch to another location.
-void CheckEnterCycles(const std::vector<Location*>& locations, std::vector<std::string>& problems) {
+void CheckEnterCycles(const std::vector<Location*>& locations, Problems& problems) {
   std::map<const Location*, std::vector<const Location*>> next;
   for (Location* l : locations) {
     auto* game = dynamic_cast<GameLocation*>(l);
@@ -87,8 +103,8 @@ void CheckEnterCycles(const std::vector<Location*>& locations, std::vector<std::
         auto from = std::find(path.begin(), path.end(), to);
         for (auto it = from; it != path.end(); ++it)
           chain += (*it)->node().name() + " -> ";
-        problems.push_back("EnterLocation switches go round without end: " + chain +
-                           to->node().name());
+        problems.push_back({PathOf(*to), "EnterLocation switches go round without end: " + chain +
+                                             to->node().name()});
       } else if (colour[to] == 0) {
         visit(to);
       }
@@ -101,22 +117,33 @@ void CheckEnterCycles(const std::vector<Location*>& locations, std::vector<std::
   }
 }
 
+void RunLevelChecks(const engine::content::CheckedFile& file, engine::content::Diagnostics& out) {
+  if (file.file.rfind("Scenes/", 0) != 0) return;
+  for (const LevelProblem& problem : CheckLevelScene(file.roots)) {
+    out.items.push_back({file.file, 0, 0, problem.node, problem.message});
+  }
+}
+
+[[maybe_unused]] const bool kRegistered =
+    engine::content::RegisterContentCheck({"game.levels", RunLevelChecks});
+
 }  // namespace
 
-std::vector<std::string> CheckLevelScene(const engine::Scene& scene) {
-  std::vector<std::string> problems;
-  std::vector<Location*> locations = All<Location>(scene);
+std::vector<LevelProblem> CheckLevelScene(const std::vector<const engine::Node*>& roots) {
+  Problems problems;
+  std::vector<Location*> locations = All<Location>(roots);
   if (!locations.empty()) {
     CheckFlags(locations, problems);
-    CheckStoredList(scene, locations, problems);
+    CheckStoredList(roots, locations, problems);
     CheckEnterCycles(locations, problems);
   }
-  std::vector<MentorController*> mentors = All<MentorController>(scene);
+  std::vector<MentorController*> mentors = All<MentorController>(roots);
   if (mentors.size() > 1) {
     std::string names;
-    for (const MentorController* m : mentors)
+    for (const MentorController* m : mentors) {
       names += (names.empty() ? "" : ", ") + m->node().name();
-    problems.push_back("more than one mentor: " + names);
+    }
+    problems.push_back({PathOf(*mentors[1]), "more than one mentor: " + names});
   }
   return problems;
 }

@@ -101,8 +101,7 @@ TEST_F(ContentChecks, LevelsWithConflictingLocationsOrSwitchCyclesAreRejected) {
        {"several root locations: a, b", "several locations flagged last: b, c"}},
       {Scene(Loc("a", kRoot) + ", " + Loc("b", "") + R"(, { "id": "lm", "name": "LocationManager",
             "components": [ { "type": "LocationManager", "fields": { "Locations": [ "a", "a" ] } } ] })"),
-       {"LocationManager.Locations: location a is listed 2 times",
-        "LocationManager.Locations: location b is missing"}},
+       {"Locations: location a is listed 2 times", "Locations: location b is missing"}},
       {Scene(Loc("a", std::string(kRoot) + ", " + enter("to-b")) + ", " + Loc("b", enter("to-c")) +
                  ", " + Loc("c", enter("to-a")),
              go("to-b", "b") + ", " + go("to-c", "c") + ", " + go("to-a", "a")),
@@ -118,21 +117,32 @@ TEST_F(ContentChecks, LevelsWithConflictingLocationsOrSwitchCyclesAreRejected) {
     engine::content::Diagnostics diagnostics;
     ASSERT_TRUE(engine::content::LoadSceneText(text, "Scenes/Level.json", scene, diagnostics))
         << diagnostics.Summary();
-    EXPECT_EQ(CheckLevelScene(scene), problems);
+    std::vector<const engine::Node*> roots;
+    for (const auto& root : scene.roots())
+      roots.push_back(root.get());
+    std::vector<std::string> messages;
+    for (const LevelProblem& problem : CheckLevelScene(roots))
+      messages.push_back(problem.message);
+    EXPECT_EQ(messages, problems);
   }
 }
 
-TEST_F(ContentChecks, UnknownSoundsAndTextKeysAreReported) {
+TEST_F(ContentChecks, TheCheckerReportsUnknownSoundsTextKeysAndLevelProblems) {
   TempDir content;
   WriteFile(content.path() / "Resources" / "Localization.csv", "KEY,English\nhello,Hello\n");
   WriteFile(content.path() / "Scenes" / "Level.json",
             Scene(Loc("a", kRoot),
                   R"({ "id": "s", "type": "PlaySoundAction", "fields": { "audioName": "boom" } },
               { "id": "m", "type": "ShowMessageAction", "fields": { "MessageKey": "helo" } })"));
+  WriteFile(content.path() / "Scenes" / "Twins.json",
+            Scene(Loc("a", kRoot) + ", " + Loc("b", kRoot)));
   engine::content::CheckReport report = engine::content::CheckContent(content.path());
   std::string summary = report.problems.Summary();
   EXPECT_NE(summary.find("missing sound 'boom'"), std::string::npos) << summary;
   EXPECT_NE(summary.find("missing localisation key 'helo'"), std::string::npos) << summary;
+  // The level checks run on scene files and name the node.
+  EXPECT_NE(summary.find("Scenes/Twins.json: b: several root locations: a, b"), std::string::npos)
+      << summary;
 }
 
 }  // namespace
