@@ -173,6 +173,15 @@ TEST_F(MentorTest, MentorActionsFromALocationOperationDriveTheMentor) {
   EXPECT_FALSE(mentor->IsMentorActive()) << "a message sets the text only";
 }
 
+TEST_F(MentorTest, TheFullInventoryPanelHidesOnATap) {
+  Load(LevelText({{"A", R"("_isRoot": true)", "", ""}},
+                 Tappable("full", 0, 0, 400, 200,
+                          R"(, { "type": "FullInventoryMentorController", "fields": {} })")));
+  game_.Step();
+  TapNode("full");
+  EXPECT_FALSE(Find<FullInventoryMentorController>("full")->node().activeSelf());
+}
+
 TEST(MentorText, SplitsAtTheMarkerAndDropsEmptyParts) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"A<tc>B<tc>C", {"A", "B", "C"}},     {"<tc><tc>", {}}, {"", {}}, {"one", {"one"}},
