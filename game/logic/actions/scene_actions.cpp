@@ -7,7 +7,7 @@
 #include "game/locations/location.h"
 #include "game/locations/location_manager.h"
 #include "game/scene/touch_tonnel.h"
-#include "toolkit/event_camera.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole {
 
@@ -51,12 +51,12 @@ bool DeactivateTouchTonnel::Invoke() {
 
 bool ActivateInverseCameraTouches::Invoke() {
   engine::log::Info("ACTION! Activate inverse touches on camera");
-  toolkit::EventCamera::IsInverseTouchActive = true;
+  toolkit::TouchDispatcher::Get().IsInverseTouchActive = true;
   return true;
 }
 
 bool DeactivateInverseCameraTouches::Invoke() {
-  toolkit::EventCamera::IsInverseTouchActive = false;
+  toolkit::TouchDispatcher::Get().IsInverseTouchActive = false;
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include "game/locations/location.h"
 #include "game/locations/location_manager.h"
 #include "tests/support/harness.h"
-#include "toolkit/event_camera.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::testing {
 
@@ -104,7 +104,7 @@ class LevelTest : public ::testing::Test {
   void TapNode(const std::string& name) {
     engine::Node* node = Node(name);
     ASSERT_NE(node, nullptr) << name;
-    auto point = toolkit::EventCamera::ScreenPointOf(*node);
+    auto point = toolkit::ScreenPointOf(*node);
     ASSERT_TRUE(point.has_value()) << name;
     game_.Tap(*point);
   }

@@ -8,7 +8,7 @@
 #include "game/logic/actions/object_actions.h"
 #include "game/scene/touch_tonnel.h"
 #include "tests/game/locations/level_fixture.h"
-#include "toolkit/event_camera.h"
+#include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::testing {
 namespace {
@@ -80,7 +80,6 @@ class ActionCatalogueTest : public LevelTest {
     lamp = Object("Lamp");
     Trace();
   }
-  ~ActionCatalogueTest() override { toolkit::EventCamera::IsInverseTouchActive = false; }
 
   GameplayObject* Object(const std::string& name) {
     return Node(name)->GetComponent<GameplayObject>();
@@ -152,8 +151,10 @@ TEST_F(ActionCatalogueTest, EveryActionWritesItsTraceLineAndDoesItsWork) {
        [&] { EXPECT_TRUE(Find<TouchTonnelObject>("Tunnel")->IsActive()); }},
       {"inverse-on",
        {"Activate inverse touches on camera"},
-       [] { EXPECT_TRUE(toolkit::EventCamera::IsInverseTouchActive); }},
-      {"inverse-off", {}, [] { EXPECT_FALSE(toolkit::EventCamera::IsInverseTouchActive); }},
+       [] { EXPECT_TRUE(toolkit::TouchDispatcher::Get().IsInverseTouchActive); }},
+      {"inverse-off",
+       {},
+       [] { EXPECT_FALSE(toolkit::TouchDispatcher::Get().IsInverseTouchActive); }},
       {"sound", {"PlaySoundAction: Tap the screen"}, [] {}},
       {"remove", {"Remove: [Gameplay] Lamp"}, [&] { EXPECT_TRUE(lamp->IsGone()); }},
       {"switch",
