@@ -24,7 +24,7 @@
 #include "engine/physics.h"
 #include "game/logic/gameplay_action.h"
 #include "game/scene/gameplay_object.h"
-#include "game/scene/unique_goid_manager.h"
+#include "game/scene/ids/unique_goid_manager.h"
 #include "toolkit/sprite.h"
 
 namespace {

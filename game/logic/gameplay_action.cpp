@@ -12,7 +12,7 @@ namespace keyhole {
 KEYHOLE_ASSET(GameplayAction).Abstract().Field("_goid", &GameplayAction::_goid);
 
 const GOID& GameplayAction::ID() {
-  if (_goid.Name().empty()) _goid = GOID(*this);
+  if (_goid.Name().empty()) _goid = GOID::OfAction(*this);
   return _goid;
 }
 

@@ -2,8 +2,6 @@
 
 #include "engine/content/reflect.h"
 #include "engine/log.h"
-#include "game/scene/gameplay_object.h"
-#include "game/scene/level_links.h"
 
 namespace keyhole {
 
@@ -26,13 +24,8 @@ KEYHOLE_ENUM(MinigameEvent)
     .Value("WinMinigame", MinigameEvent::WinMinigame)
     .Value("LeaveMinigame", MinigameEvent::LeaveMinigame);
 
-KEYHOLE_RECORD(GameplayOperation)
-    .Field("onlyOnce", &GameplayOperation::onlyOnce)
-    .Field("gameEvent", &GameplayOperation::gameEvent)
-    .Field("gameAction", &GameplayOperation::gameAction)
-    .Required()
-    .Field("holdingInventoryObject", &GameplayOperation::holdingInventoryObject)
-    .Field("holdingGameplayObject", &GameplayOperation::holdingGameplayObject);
+// GameplayOperation is registered with the interactive objects (game/scene), where the object
+// types its references name are complete.
 
 KEYHOLE_RECORD(LocationOperation)
     .Field("onlyOnce", &LocationOperation::onlyOnce)
@@ -45,19 +38,6 @@ KEYHOLE_RECORD(MinigameOperation)
     .Field("minigameEvent", &MinigameOperation::minigameEvent)
     .Field("minigameAction", &MinigameOperation::minigameAction)
     .Required();
-
-InteractiveObject* GameplayOperation::HoldingInventoryObject() const {
-  return holdingInventoryObject.get();
-}
-
-GameplayObject* GameplayOperation::HoldingGameplayObject() const {
-  return holdingGameplayObject.get();
-}
-
-bool IsAddToInventoryAction(const GameplayAction& action) {
-  const std::string& name = action.ClassName();
-  return name == kAddObjectToInventoryAction || name == kRemoveObjectAndAddObjectToInventoryAction;
-}
 
 namespace {
 
@@ -152,10 +132,10 @@ void RunTapOperations(std::vector<GameplayOperation>& operations, GameplayEvent 
 }
 
 bool RunHeldItemOperations(std::vector<GameplayOperation>& operations,
-                           const InteractiveObject* heldItem, const InvokeAction& invoke) {
+                           const engine::Object* heldItem, const InvokeAction& invoke) {
   auto namesItem = [heldItem](const GameplayOperation& op) {
     return op.gameEvent == GameplayEvent::ClickWithInventoryObject && heldItem &&
-           op.holdingInventoryObject.get() == heldItem;
+           engine::ObjectRegistry::Lookup(op.holdingInventoryObject.id()) == heldItem;
   };
   ObjectRunRule rule;
   rule.held = namesItem;
@@ -166,13 +146,13 @@ bool RunHeldItemOperations(std::vector<GameplayOperation>& operations,
 }
 
 bool RunHeldObjectOperations(std::vector<GameplayOperation>& operations,
-                             const GameplayObject* heldObject, const InvokeAction& invoke) {
+                             const engine::Object* heldObject, const InvokeAction& invoke) {
   auto acceptsObject = [heldObject](const GameplayOperation& op) {
     if (op.gameEvent != GameplayEvent::ClickWithGameplayObject) return false;
     // A reference that was authored but whose object is gone names no object any more; only a
     // never-set reference accepts any held object.
     if (op.holdingGameplayObject.id().IsNone()) return true;
-    return op.holdingGameplayObject.get() == heldObject;
+    return engine::ObjectRegistry::Lookup(op.holdingGameplayObject.id()) == heldObject;
   };
   ObjectRunRule rule;
   rule.held = acceptsObject;
@@ -183,34 +163,17 @@ bool RunHeldObjectOperations(std::vector<GameplayOperation>& operations,
 }
 
 void RunLocationOperations(std::vector<LocationOperation>& operations, LocationEvent event,
-                           GameplayObject* selectedObject) {
+                           const InvokeAction& invoke) {
   RunOwnerOperations(
       operations, event, [](const LocationOperation& op) { return op.locationEvent; },
-      [](const LocationOperation& op) { return op.locationAction; },
-      [selectedObject](GameplayAction& action) {
-        if (action.ClassName() == kExchangePositionAction) {
-          action.Invoke(ActionData{nullptr, selectedObject});
-        } else {
-          action.Invoke();
-        }
-      });
+      [](const LocationOperation& op) { return op.locationAction; }, invoke);
 }
 
 void RunMinigameOperations(std::vector<MinigameOperation>& operations, MinigameEvent event,
-                           engine::Node* minigameNode, GameplayObject* selectedObject) {
+                           const InvokeAction& invoke) {
   RunOwnerOperations(
       operations, event, [](const MinigameOperation& op) { return op.minigameEvent; },
-      [](const MinigameOperation& op) { return op.minigameAction; },
-      [minigameNode, selectedObject](GameplayAction& action) {
-        if (action.ClassName() == kExchangePositionAction) {
-          action.Invoke(ActionData{nullptr, selectedObject});
-        } else if (IsAddToInventoryAction(action)) {
-          if (InventoryLink* inventory = InventoryLink::Current()) inventory->SetNeedSorting(false);
-          action.Invoke(ActionData{minigameNode});
-        } else {
-          action.Invoke();
-        }
-      });
+      [](const MinigameOperation& op) { return op.minigameAction; }, invoke);
 }
 
 }  // namespace keyhole

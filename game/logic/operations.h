@@ -9,6 +9,10 @@
 // from the stop, so the indices still to be inspected stay valid). Location and minigame runs
 // ignore results and retire every once-only match before running any action, so a nested run
 // of the same list (a switch inside a location operation) cannot fire them again.
+//
+// The operations sit below the scene objects that own them: they name interactive and gameplay
+// objects only by declaration, and every run takes the owner's InvokeAction, through which the
+// owner hands data-taking actions their data (game/scene/action_data.h).
 #pragma once
 
 #include <cstdint>
@@ -49,10 +53,17 @@ class GameplayOperation {
   bool IsOnlyOnce() const { return onlyOnce; }
   GameplayEvent GameEvent() const { return gameEvent; }
   GameplayAction* GameAction() const { return gameAction.get(); }
-  // The item that must be held (an InventoryObject); none matches no held item.
-  InteractiveObject* HoldingInventoryObject() const;
+  // The item that must be held (an InventoryObject); none matches no held item. (Templates, so
+  // that the object types need to be complete only where these are called.)
+  template <class Item = InteractiveObject>
+  Item* HoldingInventoryObject() const {
+    return static_cast<Item*>(engine::ObjectRegistry::Lookup(holdingInventoryObject.id()));
+  }
   // The gameplay object that must be held; none accepts any held object.
-  GameplayObject* HoldingGameplayObject() const;
+  template <class Object = GameplayObject>
+  Object* HoldingGameplayObject() const {
+    return static_cast<Object*>(engine::ObjectRegistry::Lookup(holdingGameplayObject.id()));
+  }
 
   bool onlyOnce = false;
   GameplayEvent gameEvent = GameplayEvent::SimpleClick;
@@ -99,27 +110,20 @@ using InvokeAction = std::function<bool(GameplayAction&)>;
 // SimpleClick).
 void RunTapOperations(std::vector<GameplayOperation>& operations, GameplayEvent gameplayEvent,
                       const InvokeAction& invoke);
-// The held-item run. True when an operation naming exactly this item was about to fire.
+// The held-item run (the held item is an InventoryObject). True when an operation naming exactly
+// this item was about to fire.
 bool RunHeldItemOperations(std::vector<GameplayOperation>& operations,
-                           const InteractiveObject* heldItem, const InvokeAction& invoke);
-// The held-object run. True when an operation accepting this object was about to fire.
+                           const engine::Object* heldItem, const InvokeAction& invoke);
+// The held-object run (the held object is a GameplayObject). True when an operation accepting
+// this object was about to fire.
 bool RunHeldObjectOperations(std::vector<GameplayOperation>& operations,
-                             const GameplayObject* heldObject, const InvokeAction& invoke);
+                             const engine::Object* heldObject, const InvokeAction& invoke);
 
-// The location run: every operation of the event fires whatever the results; an
-// ExchangePosition action gets (none, the location's selected object).
+// The location run: every operation of the event fires whatever the results.
 void RunLocationOperations(std::vector<LocationOperation>& operations, LocationEvent event,
-                           GameplayObject* selectedObject);
-// The minigame run: as the location run; the two add-to-inventory actions first clear the
-// inventory's NeedSorting and get the minigame's node.
+                           const InvokeAction& invoke);
+// The minigame run: as the location run.
 void RunMinigameOperations(std::vector<MinigameOperation>& operations, MinigameEvent event,
-                           engine::Node* minigameNode, GameplayObject* selectedObject);
-
-// Action classes whose data their owners supply.
-inline constexpr const char* kExchangePositionAction = "ExchangePosition";
-inline constexpr const char* kAddObjectToInventoryAction = "AddObjectToInventory";
-inline constexpr const char* kRemoveObjectAndAddObjectToInventoryAction =
-    "RemoveObjectAndAddObjectToInventory";
-bool IsAddToInventoryAction(const GameplayAction& action);
+                           const InvokeAction& invoke);
 
 }  // namespace keyhole

@@ -5,6 +5,7 @@
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/scene/action_data.h"
 #include "game/scene/select_effect.h"
 #include "toolkit/collider_fit.h"
 #include "toolkit/widget.h"
@@ -346,17 +347,9 @@ void GameplayObject::ReportAnimation() {
 // --- Actions and reset ----------------------------------------------------------------------
 
 bool GameplayObject::InvokeGameplayAction(GameplayAction& action) {
-  const std::string& actionClass = action.ClassName();
-  if (actionClass == kExchangePositionAction) {
-    ObjectLocation* location = MyLocation();
-    GameplayObject* held = location ? location->SelectedObject() : nullptr;
-    return action.Invoke(ActionData{this, held});
-  }
-  if (IsAddToInventoryAction(action)) {
-    if (InventoryLink* inventory = InventoryLink::Current()) inventory->SetNeedSorting(false);
-    return action.Invoke(ActionData{&node()});
-  }
-  return action.Invoke();
+  ObjectLocation* location = MyLocation();
+  GameplayObject* held = location ? location->SelectedObject() : nullptr;
+  return InvokeWithSources(action, {this, held, &node()});
 }
 
 void GameplayObject::Reset() {

@@ -125,8 +125,8 @@ class GameplayObject : public InteractiveObject, public IResettable {
   // The start-up snapping of position and rotation to whole units.
   void CorrectGameplayObjectPositionAndRotationProperties();
 
-  // Hands data-taking actions their data: ExchangePosition gets (this, the held object), the
-  // two add-to-inventory actions get this node after the inventory's NeedSorting is cleared.
+  // Hands data-taking actions their data (action_data.h): an ObjectPair action gets (this, the
+  // held object), a NodeToStore action this node after the inventory's NeedSorting is cleared.
   bool InvokeGameplayAction(GameplayAction& action) override;
   using InteractiveObject::InvokeGameplayAction;
 

@@ -8,6 +8,16 @@
 
 namespace keyhole {
 
+// The tap operations are registered here rather than with the other operations: their
+// references name interactive and gameplay objects, whose types the operations do not include.
+KEYHOLE_RECORD(GameplayOperation)
+    .Field("onlyOnce", &GameplayOperation::onlyOnce)
+    .Field("gameEvent", &GameplayOperation::gameEvent)
+    .Field("gameAction", &GameplayOperation::gameAction)
+    .Required()
+    .Field("holdingInventoryObject", &GameplayOperation::holdingInventoryObject)
+    .Field("holdingGameplayObject", &GameplayOperation::holdingGameplayObject);
+
 KEYHOLE_COMPONENT(InteractiveObject)
     .Abstract()
     .Field("_goid", &InteractiveObject::_goid)

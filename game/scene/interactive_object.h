@@ -19,7 +19,7 @@
 #include "engine/event.h"
 #include "engine/physics.h"
 #include "game/logic/operations.h"
-#include "game/scene/goid.h"
+#include "game/scene/ids/goid.h"
 #include "toolkit/touch_events.h"
 
 namespace keyhole::toolkit {

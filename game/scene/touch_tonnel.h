@@ -9,7 +9,7 @@
 #include "engine/component.h"
 #include "engine/content/reflected.h"
 #include "engine/physics.h"
-#include "game/scene/goid.h"
+#include "game/scene/ids/goid.h"
 
 namespace keyhole::toolkit {
 class Widget;

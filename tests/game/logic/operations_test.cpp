@@ -213,7 +213,7 @@ TEST_F(OwnerRunTest, LocationRunIgnoresFalseAndRetiresEveryOnceOnlyMatch) {
   ops[2] = {true, LocationEvent::LeaveLocation, Action("leave-once")};
   ops[3] = {true, LocationEvent::EnterLocation, Action("enter-once")};
 
-  RunLocationOperations(ops, LocationEvent::EnterLocation, nullptr);
+  RunLocationOperations(ops, LocationEvent::EnterLocation, LocationInvoker(nullptr));
   EXPECT_EQ(journal_, (std::vector<std::string>{"enter-once-fails", "enter", "enter-once"}));
   ASSERT_EQ(ops.size(), 2u);
   EXPECT_EQ(ops[0].locationAction->GetName(), "enter");
@@ -221,7 +221,7 @@ TEST_F(OwnerRunTest, LocationRunIgnoresFalseAndRetiresEveryOnceOnlyMatch) {
 
   // The once-only entry operations fired on the first entry only.
   journal_.clear();
-  RunLocationOperations(ops, LocationEvent::EnterLocation, nullptr);
+  RunLocationOperations(ops, LocationEvent::EnterLocation, LocationInvoker(nullptr));
   EXPECT_EQ(journal_, (std::vector<std::string>{"enter"}));
 }
 
@@ -231,14 +231,14 @@ TEST_F(OwnerRunTest, OwnersHandDataToTheActionsThatTakeIt) {
   TestInventory inventory;
 
   RecordingAction* exchange = Action("exchange");
-  exchange->className = kExchangePositionAction;
+  exchange->input = ActionInput::ObjectPair;
   RecordingAction* add = Action("add");
-  add->className = kAddObjectToInventoryAction;
+  add->input = ActionInput::NodeToStore;
   RecordingAction* plain = Action("plain");
 
   std::vector<LocationOperation> locationOps = {{false, LocationEvent::EnterLocation, exchange},
                                                 {false, LocationEvent::EnterLocation, add}};
-  RunLocationOperations(locationOps, LocationEvent::EnterLocation, selected);
+  RunLocationOperations(locationOps, LocationEvent::EnterLocation, LocationInvoker(selected));
   EXPECT_EQ(journal_, (std::vector<std::string>{"exchange(data)", "add"}));
   EXPECT_EQ(exchange->lastData, (ActionData{nullptr, selected}));
   EXPECT_TRUE(inventory.sortingSetTo.empty());
@@ -246,7 +246,8 @@ TEST_F(OwnerRunTest, OwnersHandDataToTheActionsThatTakeIt) {
   journal_.clear();
   std::vector<MinigameOperation> minigameOps = {{false, MinigameEvent::WinMinigame, add},
                                                 {false, MinigameEvent::WinMinigame, plain}};
-  RunMinigameOperations(minigameOps, MinigameEvent::WinMinigame, minigameNode, selected);
+  RunMinigameOperations(minigameOps, MinigameEvent::WinMinigame,
+                        MinigameInvoker(minigameNode, selected));
   EXPECT_EQ(journal_, (std::vector<std::string>{"add(data)", "plain"}));
   EXPECT_EQ(add->lastData, (ActionData{minigameNode}));
   EXPECT_EQ(inventory.sortingSetTo, (std::vector<bool>{false}));

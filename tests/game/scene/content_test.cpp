@@ -5,7 +5,7 @@
 #include "engine/content/loader.h"
 #include "engine/engine.h"
 #include "game/scene/gameplay_object.h"
-#include "game/scene/unique_goid_manager.h"
+#include "game/scene/ids/unique_goid_manager.h"
 #include "tests/support/harness.h"
 
 namespace keyhole::testing {

@@ -1,12 +1,12 @@
 // Identities: the registry's look-up, purge, collisions and stored duplicates; names and prefixes;
 // groups; the integer vector.
-#include "game/scene/goid.h"
+#include "game/scene/ids/goid.h"
 
 #include <gtest/gtest.h>
 
 #include "game/scene/group.h"
 #include "game/scene/touch_tonnel.h"
-#include "game/scene/unique_goid_manager.h"
+#include "game/scene/ids/unique_goid_manager.h"
 #include "tests/game/scene/scene_fixture.h"
 
 namespace keyhole::testing {

@@ -13,9 +13,10 @@
 #include "engine/physics.h"
 #include "game/logic/gameplay_action.h"
 #include "game/logic/operations.h"
+#include "game/scene/action_data.h"
 #include "game/scene/gameplay_object.h"
+#include "game/scene/ids/unique_goid_manager.h"
 #include "game/scene/level_links.h"
-#include "game/scene/unique_goid_manager.h"
 #include "tests/support/harness.h"
 #include "toolkit/root.h"
 #include "toolkit/sprite.h"
@@ -40,12 +41,10 @@ class RecordingAction final : public GameplayAction {
     return result_;
   }
   // Lets a test pose as an action class whose data the owner supplies.
-  const std::string& ClassName() const override {
-    return className.empty() ? GameplayAction::ClassName() : className;
-  }
+  ActionInput Input() const override { return input; }
   void SetResult(bool result) { result_ = result; }
 
-  std::string className;
+  ActionInput input = ActionInput::None;
   ActionData lastData;
 
  private:

@@ -136,9 +136,9 @@ TEST_F(TapTest, TheTappedObjectHandsDataTakingActionsTheirData) {
   GameplayObject* held = AddSelectable("Held", {-200, 0, 0});
   GameplayObject* target = AddSelectable("Target", {200, 0, 0});
   RecordingAction* exchange = Action("exchange");
-  exchange->className = kExchangePositionAction;
+  exchange->input = ActionInput::ObjectPair;
   RecordingAction* take = Action("take");
-  take->className = kRemoveObjectAndAddObjectToInventoryAction;
+  take->input = ActionInput::NodeToStore;
   target->mutableOperations().push_back(Op(GameplayEvent::AnyClick, exchange));
   target->mutableOperations().push_back(Op(GameplayEvent::AnyClick, take));
 

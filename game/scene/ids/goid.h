@@ -18,8 +18,6 @@
 
 namespace keyhole {
 
-class GameplayAction;
-
 enum class GOIDKind { Gameplay, Inventory, Minigame, Location, TouchTonnel };
 
 // Implemented by the components that identify their node: GameplayObject, InventoryObject,
@@ -52,8 +50,9 @@ class GOID {
   static constexpr const char* kActionPrefix = "[GameplayAction] ";
 
   GOID() = default;
-  // Identifies an action and registers it.
-  explicit GOID(const GameplayAction& action);
+  // Identifies an action (a GameplayAction; identities sit below the operations, so they know
+  // it as an engine object) and registers it.
+  static GOID OfAction(const engine::Object& action);
   // Identifies a node (prefix by its kind) and registers it. Throws for nodes of no known kind.
   explicit GOID(const engine::Node& node);
 
@@ -65,14 +64,14 @@ class GOID {
   std::string ToString() const;
 
   engine::Node* node() const { return _go.get(); }
-  GameplayAction* action() const;
+  engine::Object* action() const { return _ga.get(); }
 
  private:
   KEYHOLE_REFLECTED(GOID);
   std::string _id;  // kept in stored data; never read
   std::string _prefix;
   engine::Ref<engine::Node> _go;
-  engine::Ref<GameplayAction> _ga;
+  engine::Ref<engine::Object> _ga;
 };
 
 // The lazily made identity that components keep: the stored GOID when its Name is not empty,

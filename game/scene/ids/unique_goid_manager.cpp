@@ -1,4 +1,4 @@
-#include "game/scene/unique_goid_manager.h"
+#include "game/scene/ids/unique_goid_manager.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "game/scene/goid.h"
+#include "game/scene/ids/goid.h"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,7 @@
 #include <typeindex>
 
 #include "engine/content/reflect.h"
-#include "game/logic/gameplay_action.h"
-#include "game/scene/unique_goid_manager.h"
+#include "game/scene/ids/unique_goid_manager.h"
 
 namespace keyhole {
 
@@ -96,21 +95,22 @@ std::string ObjectText(const engine::Object* object) {
   return fmt::format("{} ({})", object->GetName(), TypeNameOf(*object));
 }
 
-GOID::GOID(const GameplayAction& action) : _prefix(kActionPrefix), _ga(&action) {
+GOID GOID::OfAction(const engine::Object& action) {
+  GOID id;
+  id._prefix = kActionPrefix;
+  id._ga = &action;
   if (auto* registry = UniqueGOIDManager::Instance()) registry->GetObjectID(&action);
+  return id;
 }
 
 GOID::GOID(const engine::Node& node) : _prefix(GOIDPrefixOf(node)), _go(&node) {
   if (auto* registry = UniqueGOIDManager::Instance()) registry->GetObjectID(&node);
 }
 
-GameplayAction* GOID::action() const {
-  return _ga.get();
-}
-
 std::string GOID::Name() const {
   if (const engine::Node* node = _go.get()) return _prefix + node->name();
-  if (const GameplayAction* action = _ga.get()) return _prefix + action->ToString();
+  // An action's text form, as GameplayAction::ToString writes it.
+  if (const engine::Object* action = _ga.get()) return _prefix + ObjectText(action);
   return {};
 }
 

@@ -18,7 +18,7 @@
 #include "engine/content/reflected.h"
 #include "engine/object.h"
 #include "game/core/mono_singleton.h"
-#include "game/scene/goid.h"
+#include "game/scene/ids/goid.h"
 
 namespace keyhole {
 
