@@ -6,6 +6,9 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/core/game_constants.h"
+#include "game/core/game_manager.h"
+#include "game/core/game_start.h"
 #include "game/core/user_records.h"
 #include "game/settings/records.h"
 
@@ -31,6 +34,29 @@ void SavePrefs(Apply&& apply) {
     engine::log::Error("The sound switches could not be saved: {}", error.what());
   }
 }
+
+// A broken preferences file must not keep the game from starting: play with the defaults.
+void StartBackgroundMusic(GameManager& game) {
+  UserPrefs prefs;
+  try {
+    prefs = *UserSettings::Get<UserPrefs>();
+  } catch (const SettingsDataNotFound& error) {
+    engine::log::Error("The sound switches could not be read: {}", error.what());
+  }
+  AudioManager& audio = game.AudioManager();
+  audio.SetBackgroundSound(GameConstants::BackgroundSound, !prefs.MuteMusic);
+  audio.SetMuteMusic(prefs.MuteMusic);
+  audio.SetMuteSFX(prefs.MuteSFX);
+}
+
+// The game's start-up makes the audio manager early (its player nodes come right after the game
+// manager's node) and starts the background track once the saved level and the promotion are in.
+[[maybe_unused]] const bool kCreateRegistered =
+    RegisterGameStartStep({"audio", kGameStartAudio, [](GameManager& game) {
+                             game.SetAudioManager(std::make_unique<AudioManager>());
+                           }});
+[[maybe_unused]] const bool kMusicRegistered =
+    RegisterGameStartStep({"audio.music", kGameStartMusic, StartBackgroundMusic});
 
 }  // namespace
 

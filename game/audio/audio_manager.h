@@ -21,10 +21,11 @@
 #include "engine/event.h"
 #include "engine/object.h"
 #include "game/audio/sound_handler.h"
+#include "game/core/game_start.h"
 
 namespace keyhole {
 
-class AudioManager {
+class AudioManager final : public GameService {
  public:
   static constexpr int kPreparedPlayers = 4;
   static constexpr const char* kSoundFolder = "Sounds";
@@ -32,7 +33,7 @@ class AudioManager {
   // Loads the clips and builds the player nodes in the running engine.
   AudioManager();
   // Ends the player nodes with the manager.
-  ~AudioManager();
+  ~AudioManager() override;
   AudioManager(const AudioManager&) = delete;
   AudioManager& operator=(const AudioManager&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "engine/content/reflect.h"
 #include "engine/node.h"
+#include "game/audio/audio_manager.h"
 #include "game/core/game_manager.h"
 #include "toolkit/label.h"
 #include "toolkit/localization.h"

@@ -9,8 +9,6 @@
 #include "game/core/game_constants.h"
 #include "game/core/pack_config_manager.h"
 #include "game/core/user_records.h"
-#include "game/net/reachability_manager.h"
-#include "game/promo/promotion_manager.h"
 #include "game/settings/records.h"
 #include "game/settings/settings.h"
 #include "toolkit/localization.h"
@@ -19,19 +17,28 @@ namespace keyhole {
 
 KEYHOLE_COMPONENT(GameManager);
 
+namespace {
+
+// The core's own step: the level helper, which restores the saved level index.
+[[maybe_unused]] const bool kRestoreRegistered = RegisterGameStartStep(
+    {"core.saved-level", kRestoreSavedLevel, [](GameManager& game) { game.RestoreSavedLevel(); }});
+
+}  // namespace
+
 GameManager::GameManager() = default;
 GameManager::~GameManager() = default;
 
 void GameManager::Init() {
   node().KeepAcrossLoads();
   ChooseLanguage();
-  _audioManager = std::make_unique<class AudioManager>();
+  FillReturnTargets();
+  for (const GameStartStep& step : GameStartSteps())
+    step.run(*this);
+}
+
+void GameManager::RestoreSavedLevel() {
   levelHelper_ = std::make_unique<class LevelHelper>();
   levelHelper_->LoadUserData();
-  CustomPromotion::PromotionManager::Init();
-  StartBackgroundMusic();
-  FillReturnTargets();
-  if (ReachabilityManager* reachability = ReachabilityManager::Instance()) reachability->Poll();
 }
 
 void GameManager::ChooseLanguage() {
@@ -42,19 +49,6 @@ void GameManager::ChooseLanguage() {
   }
   engine::log::Info("System language: {}; Localization language: {}", system,
                     table.currentLanguage());
-}
-
-void GameManager::StartBackgroundMusic() {
-  // A broken preferences file must not keep the game from starting: play with the defaults.
-  UserPrefs prefs;
-  try {
-    prefs = *UserSettings::Get<UserPrefs>();
-  } catch (const SettingsDataNotFound& error) {
-    engine::log::Error("The sound switches could not be read: {}", error.what());
-  }
-  _audioManager->SetBackgroundSound(GameConstants::BackgroundSound, !prefs.MuteMusic);
-  _audioManager->SetMuteMusic(prefs.MuteMusic);
-  _audioManager->SetMuteSFX(prefs.MuteSFX);
 }
 
 void GameManager::FillReturnTargets() {
@@ -115,10 +109,7 @@ void GameManager::SetbIsAdsEnabled(bool enabled) {
 
 void GameManager::IsInternetAvailable(const std::function<void()>& onSuccess,
                                       const std::function<void()>& onError) {
-  ReachabilityManager* reachability = ReachabilityManager::Instance();
-  ReachabilityStatus status =
-      reachability ? reachability->CurrentReachabilityStatus() : ReachabilityStatus::NotReachable;
-  if (status == ReachabilityStatus::Reachable) {
+  if (internetCheck_ && internetCheck_()) {
     if (onSuccess) onSuccess();
   } else {
     if (onError) onError();

@@ -20,7 +20,7 @@
 
 #include "engine/content/reflected.h"
 #include "engine/event.h"
-#include "game/audio/audio_manager.h"
+#include "game/core/game_start.h"
 #include "game/core/level_helper.h"
 #include "game/core/mono_singleton.h"
 
@@ -38,6 +38,7 @@ enum class TransitionMenuType {
 enum class GameTransitionState { OnLevel = 0, MainMenu = 1, GameFinish = 2 };
 
 class InGameMenuController;
+class AudioManager;
 
 class GameManager final : public MonoSingleton<GameManager> {
  public:
@@ -49,15 +50,23 @@ class GameManager final : public MonoSingleton<GameManager> {
   GameManager();
   ~GameManager() override;
 
-  // Start-up of the game: survive loads, language, audio, saved level, promotion, background
-  // music and mute switches, return targets, reachability monitor.
+  // Start-up of the game: survive loads, language, return targets, then the start steps in
+  // order (game_start.h): audio, saved level, promotion, background music and mute switches,
+  // reachability monitor.
   void Init() override;
   // Saves the game parameters when the app is paused.
   void OnApplicationPause(bool paused) override;
 
-  class AudioManager& AudioManager() {
-    return *_audioManager;
+  // The audio manager, made by the audio subsystem's start step. A template, so that this header
+  // needs no audio header: the callers name the type where they use it.
+  template <class Audio = class AudioManager>
+  Audio& AudioManager() {
+    return static_cast<Audio&>(*_audioManager);
   }
+  void SetAudioManager(std::unique_ptr<GameService> audio) { _audioManager = std::move(audio); }
+  // How IsInternetAvailable asks (installed by the reachability monitor's start step); without
+  // one the internet reads as not available.
+  void SetInternetCheck(std::function<bool()> check) { internetCheck_ = std::move(check); }
   class LevelHelper& LevelHelper() {
     return *levelHelper_;
   }
@@ -99,6 +108,8 @@ class GameManager final : public MonoSingleton<GameManager> {
 
   // LevelHelper().SaveUserData().
   void SaveGameParameters();
+  // A new level helper restores the saved level index (a start step).
+  void RestoreSavedLevel();
   // Runs onSuccess when the reachability monitor reads Reachable, else onError; at once.
   void IsInternetAvailable(const std::function<void()>& onSuccess,
                            const std::function<void()>& onError);
@@ -119,10 +130,10 @@ class GameManager final : public MonoSingleton<GameManager> {
 
  private:
   void ChooseLanguage();
-  void StartBackgroundMusic();
   void FillReturnTargets();
 
-  std::unique_ptr<class AudioManager> _audioManager;
+  std::unique_ptr<GameService> _audioManager;
+  std::function<bool()> internetCheck_;
   bool isSecretRoom = false;
   bool needRate = false;
   std::unique_ptr<class LevelHelper> levelHelper_;

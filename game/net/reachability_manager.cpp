@@ -5,6 +5,8 @@
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/core/game_manager.h"
+#include "game/core/game_start.h"
 
 namespace keyhole {
 
@@ -17,6 +19,18 @@ namespace {
 struct ProbeSetup {
   ReachabilityManager::ProbeFactory factory;
 };
+
+// The game's start-up creates the monitor, polls it once, and lets the game manager ask it.
+[[maybe_unused]] const bool kStartRegistered = RegisterGameStartStep(
+    {"net.reachability", kGameStartReachability, [](GameManager& game) {
+       if (ReachabilityManager* reachability = ReachabilityManager::Instance())
+         reachability->Poll();
+       game.SetInternetCheck([] {
+         ReachabilityManager* reachability = ReachabilityManager::Instance();
+         return reachability &&
+                reachability->CurrentReachabilityStatus() == ReachabilityStatus::Reachable;
+       });
+     }});
 
 #ifndef NDEBUG
 std::string OperatingSystemDescription() {

@@ -1,8 +1,16 @@
 #include "game/promo/promotion_manager.h"
 
 #include "engine/engine.h"
+#include "game/core/game_start.h"
 
 namespace keyhole::CustomPromotion {
+namespace {
+
+// The game's start-up starts the loader afresh.
+[[maybe_unused]] const bool kRegistered = RegisterGameStartStep(
+    {"promo", kGameStartPromotion, [](GameManager&) { PromotionManager::Init(); }});
+
+}  // namespace
 
 namespace {
 

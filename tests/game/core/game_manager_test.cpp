@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ads.h"
+#include "game/audio/audio_manager.h"
 #include "game/core/game_constants.h"
 #include "game/core/pack_config_manager.h"
 #include "game/core/start_initializers.h"
