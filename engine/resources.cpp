@@ -23,17 +23,23 @@ std::optional<std::string> ReadFileBounded(const fs::path& path, size_t maxBytes
   return text;
 }
 
-namespace {
-
-// A resource path must stay inside its folder: no absolute paths, no "..".
-bool IsSafeRelative(const std::string& path) {
-  fs::path p(path);
-  if (p.is_absolute()) return false;
-  for (const auto& part : p) {
-    if (part == "..") return false;
+bool IsSafeRelativePath(std::string_view path) {
+  if (path.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t end = path.find('/', start);
+    std::string_view part =
+        path.substr(start, end == std::string_view::npos ? path.npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part) {
+      if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
   }
-  return true;
 }
+
+namespace {
 
 void IndexFolder(const fs::path& folder, std::initializer_list<const char*> extensions,
                  std::map<std::string, fs::path>& out) {
@@ -70,7 +76,7 @@ void Resources::AddSpriteFolder(fs::path folder) {
 }
 
 std::optional<fs::path> Resources::ResolveFile(const std::string& path) const {
-  if (!IsSafeRelative(path)) return std::nullopt;
+  if (!IsSafeRelativePath(path)) return std::nullopt;
   fs::path base = resourcesFolder() / path;
   std::error_code error;
   for (const char* ext : {".txt", ".xml", ".json", ".csv", ".bytes"}) {
@@ -98,7 +104,7 @@ std::optional<std::string> Resources::LoadText(const std::string& path) const {
 
 std::vector<std::string> Resources::ListFolder(const std::string& path) const {
   std::set<std::string> names;
-  if (!IsSafeRelative(path)) return {};
+  if (!IsSafeRelativePath(path)) return {};
   std::error_code error;
   fs::path folder = resourcesFolder() / path;
   if (!fs::is_directory(folder, error)) return {};

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace keyhole::engine {
@@ -62,6 +63,13 @@ class Resources {
   std::map<std::string, std::shared_ptr<const AudioClip>> sounds_;
   AudioDevice* audio_ = nullptr;
 };
+
+// Whether a path taken from data (content, saved files, the network) may name a file below a
+// folder: one or more plain names joined by single '/'. Refused: the empty path, an absolute
+// path, "." and ".." parts, empty parts (a leading, trailing or doubled '/'), and any backslash,
+// colon or control character (Windows separators and drives, NUL). The one rule for every such
+// path in the tree.
+bool IsSafeRelativePath(std::string_view path);
 
 // Reads a whole file, refusing files larger than maxBytes.
 std::optional<std::string> ReadFileBounded(const std::filesystem::path& path, size_t maxBytes);

@@ -90,18 +90,6 @@ std::filesystem::path ContentRoot(const LoadOptions& options) {
   return engine ? engine->resources().contentRoot() : std::filesystem::path();
 }
 
-// A relative path of plain names: no root, no "..", no empty parts, no backslashes.
-bool IsSafeRelative(const std::string& path) {
-  if (path.empty() || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
-    return false;
-  std::filesystem::path p(path);
-  if (p.is_absolute() || p.has_root_name()) return false;
-  for (const auto& part : p) {
-    if (part == ".." || part == "." || part.empty()) return false;
-  }
-  return path.front() != '/' && path.back() != '/';
-}
-
 }  // namespace
 
 bool LoadSceneText(std::string_view text, const std::string& file, Scene& scene, Diagnostics& out,
@@ -156,13 +144,14 @@ Node* Instantiate(const std::string& templatePath, Node* parent) {
 
 std::optional<std::filesystem::path> SceneFilePath(const std::filesystem::path& contentRoot,
                                                    const std::string& sceneName) {
-  if (!IsSafeRelative(sceneName) || sceneName.find('/') != std::string::npos) return std::nullopt;
+  if (!IsSafeRelativePath(sceneName) || sceneName.find('/') != std::string::npos)
+    return std::nullopt;
   return contentRoot / "Scenes" / (sceneName + ".json");
 }
 
 std::optional<std::filesystem::path> TemplateFilePath(const std::filesystem::path& contentRoot,
                                                       const std::string& templatePath) {
-  if (!IsSafeRelative(templatePath)) return std::nullopt;
+  if (!IsSafeRelativePath(templatePath)) return std::nullopt;
   return contentRoot / "Resources" / (templatePath + ".json");
 }
 
