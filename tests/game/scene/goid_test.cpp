@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/scene/group.h"
-#include "game/scene/touch_tonnel.h"
 #include "game/scene/ids/unique_goid_manager.h"
+#include "game/scene/touch_tonnel.h"
 #include "tests/game/scene/scene_fixture.h"
 
 namespace keyhole::testing {
