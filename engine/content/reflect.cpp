@@ -8,15 +8,15 @@
 namespace keyhole::engine::content {
 
 const std::string* EnumInfo::NameOf(int64_t value) const {
-  for (const auto& [name, v] : values) {
-    if (v == value) return &name;
+  for (const auto& [valueName, v] : values) {
+    if (v == value) return &valueName;
   }
   return nullptr;
 }
 
 const int64_t* EnumInfo::ValueOf(std::string_view wanted) const {
-  for (const auto& [name, v] : values) {
-    if (name == wanted) return &v;
+  for (const auto& [valueName, v] : values) {
+    if (valueName == wanted) return &v;
   }
   return nullptr;
 }
@@ -187,8 +187,8 @@ const std::vector<std::string>& TypeInfo::AllConflicts() const {
   conflicts_ = conflictsWith;
   for (const Base& base : bases) {
     if (const TypeInfo* baseInfo = base.Info()) {
-      for (const std::string& name : baseInfo->AllConflicts())
-        conflicts_.push_back(name);
+      for (const std::string& conflict : baseInfo->AllConflicts())
+        conflicts_.push_back(conflict);
     }
   }
   return conflicts_;

@@ -82,7 +82,7 @@ TEST(ShowcaseProgram, TheGameProgramShowsItHeadless) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndCode, Showcase, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "File" : "Code"; });
+                         [](const auto& run) { return run.param ? "File" : "Code"; });
 
 }  // namespace
 }  // namespace keyhole::toolkit
