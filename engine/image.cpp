@@ -92,7 +92,7 @@ const char* FormatName(ImageFormat format) {
 }
 
 uint8_t ToByte(float v) {
-  return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
 void Blend(Rgba8& dst, float r, float g, float b, float a) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <cstdlib>
@@ -97,7 +98,7 @@ void TestGame::Step(int frames) {
 }
 
 void TestGame::StepSeconds(double seconds) {
-  int frames = static_cast<int>(seconds / engine_->config().fixedStep + 0.5);
+  int frames = static_cast<int>(std::lround(seconds / engine_->config().fixedStep));
   Step(frames < 1 ? 1 : frames);
 }
 
