@@ -43,7 +43,8 @@ struct DrawItem {
 void GatherParticles(const engine::Node& node, const Panel* clipper, std::vector<DrawItem>& out) {
   for (const auto& component : node.components()) {
     // The type is final, so a type compare finds it without a dynamic_cast per component.
-    if (typeid(*component) != typeid(engine::ParticleSource)) continue;
+    const engine::Component& each = *component;
+    if (typeid(each) != typeid(engine::ParticleSource)) continue;
     auto* source = static_cast<const engine::ParticleSource*>(component.get());
     if (source->activeAndEnabled() && source->particleCount() > 0) {
       out.push_back({nullptr, nullptr, clipper, source->sortingOrder, INT_MAX, out.size(), source});
