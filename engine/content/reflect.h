@@ -415,7 +415,8 @@ struct IsRef<Ref<T>> : std::true_type {
 template <class T>
 void FillScratch(ValueType& v) {
   if constexpr (std::is_default_constructible_v<T>) {
-    v.byteSize = sizeof(T);
+    // A field of pointer type is sized as the pointer it is.
+    v.byteSize = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
     v.alignment = alignof(T);
     v.construct = [](void* p) { new (p) T(); };
     v.destruct = [](void* p) { static_cast<T*>(p)->~T(); };
