@@ -1,6 +1,7 @@
 // The file's top level, its nodes and components.
 #include "engine/content/file_loader.h"
 
+#include "engine/assert.h"
 #include "engine/physics.h"
 
 namespace keyhole::engine::content {
@@ -283,7 +284,10 @@ Node* FileLoader::Attach(std::unique_ptr<Node> node, Node* parent) {
     parent->AdoptChild(std::move(node));
   } else if (scene_) {
     scene_->AdoptRoot(std::move(node));
-  } else if (!templateRoot_) {
+  } else {
+    // Without a scene the loader builds one template, which has one root; keeping the node in
+    // every case means the pointer returned never dangles.
+    KEYHOLE_ASSERT(!templateRoot_, "a template has a single root");
     templateRoot_ = std::move(node);
   }
   return raw;
