@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "game/logic/gameplay_action.h"
+#include "game/scene/action_data.h"
 #include "game/scene/gameplay_object.h"
 #include "toolkit/panel.h"
 
@@ -182,7 +183,7 @@ void GameLocation::DeactivateLocation() {
 }
 
 void GameLocation::ProcessOperations(LocationEvent locationEvent) {
-  RunLocationOperations(operationsList, locationEvent, SelectedObject());
+  RunLocationOperations(operationsList, locationEvent, LocationInvoker(SelectedObject()));
 }
 
 }  // namespace keyhole

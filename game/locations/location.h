@@ -18,7 +18,7 @@
 #include "engine/object.h"
 #include "game/logic/operations.h"
 #include "game/scene/gameplay_object.h"
-#include "game/scene/goid.h"
+#include "game/scene/ids/goid.h"
 #include "game/scene/level_links.h"
 
 namespace keyhole::toolkit {

@@ -183,6 +183,8 @@ class ExchangePosition final : public GameplayAction {
  public:
   engine::Ref<GameplayObject> ActionObject1;
   engine::Ref<GameplayObject> ActionObject2;
+  // Takes (the tapped object or none, the selected gameplay object).
+  ActionInput Input() const override { return ActionInput::ObjectPair; }
   bool Invoke(const ActionData& data) override;
   using GameplayAction::Invoke;
 
