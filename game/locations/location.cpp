@@ -77,7 +77,7 @@ void Location::Init() {
         });
     tracked.removing =
         object->Removing.Subscribe([this](InteractiveObject* sender) { ItemRemoving(sender); });
-    _gameplayObjects.push_back(std::move(tracked));
+    _gameplayObjects.push_back(tracked);
   }
 }
 
