@@ -65,7 +65,7 @@ void AddSprites(Node& parent, int n, int columns, float size, bool colliders) {
     node->transform().SetLocalPosition({at, 0.0f});
     auto* sprite = node->AddComponent<toolkit::Sprite>();
     sprite->spriteName = "key";
-    sprite->SetDimensions(static_cast<int>(size), static_cast<int>(size));
+    sprite->SetSize(static_cast<int>(size), static_cast<int>(size));
     sprite->depth = i % 7;
     if (colliders) toolkit::AddWidgetCollider(*node);
   }
@@ -336,7 +336,7 @@ void BuildDragScene(Engine& engine, DragScene& scene) {
     node->transform().SetLocalPosition({-500.0f + 20.0f * (i % 50), row ? -150.0f : 150.0f, 0});
     auto* sprite = node->AddComponent<toolkit::Sprite>();
     sprite->spriteName = "key";
-    sprite->SetDimensions(16, 16);
+    sprite->SetSize(16, 16);
     toolkit::AddWidgetCollider(*node);
     node->AddComponent<RowDrag>()->row = &scene.rows[row];
     scene.rows[row].push_back(node);

@@ -31,8 +31,8 @@ void Button::SetEnabledState(bool on) {
   ShowState();
 }
 
-void Button::SetNormalSprite(const std::string& name) {
-  normalSprite = name;
+void Button::SetRestingSprite(const std::string& name) {
+  restingSprite = name;
   ShowState();
 }
 
@@ -41,24 +41,24 @@ void Button::AddOnClick(engine::Node* target, const std::string& operation) {
 }
 
 Sprite* Button::TargetSprite() const {
-  engine::Node* target = tweenTarget.get();
+  engine::Node* target = pressTarget.get();
   return (target ? target : &node())->GetComponent<Sprite>();
 }
 
 void Button::ShowState() {
   Sprite* sprite = TargetSprite();
   if (!sprite) return;
-  const std::string* name = &normalSprite;
-  if (!isEnabled() && !disabledSprite.empty())
-    name = &disabledSprite;
-  else if (pressed_ && !pressedSprite.empty())
-    name = &pressedSprite;
+  const std::string* name = &restingSprite;
+  if (!isEnabled() && !offSprite.empty())
+    name = &offSprite;
+  else if (pressed_ && !downSprite.empty())
+    name = &downSprite;
   if (!name->empty()) sprite->spriteName = *name;
 }
 
 void Button::Start() {
-  if (normalSprite.empty()) {
-    if (Sprite* sprite = TargetSprite()) normalSprite = sprite->spriteName;
+  if (restingSprite.empty()) {
+    if (Sprite* sprite = TargetSprite()) restingSprite = sprite->spriteName;
   }
   ShowState();
 }
@@ -80,12 +80,12 @@ void Button::OnClick() {
 
 KEYHOLE_COMPONENT(Button)
     .Field("onClick", &Button::onClick)
-    .Field("tweenTarget", &Button::tweenTarget)
-    .Field("normalSprite", &Button::normalSprite)
+    .Field("pressTarget", &Button::pressTarget)
+    .Field("restingSprite", &Button::restingSprite)
     .Sprite()
-    .Field("pressedSprite", &Button::pressedSprite)
+    .Field("downSprite", &Button::downSprite)
     .Sprite()
-    .Field("disabledSprite", &Button::disabledSprite)
+    .Field("offSprite", &Button::offSprite)
     .Sprite()
     .Validate([](const Button& button, std::vector<std::string>& problems) {
       for (const Callback& d : button.onClick) {

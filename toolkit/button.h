@@ -2,8 +2,8 @@
 // plus operation name, see toolkit/operations.h), and whose sprite shows its state.
 //
 // The button's node needs a collider to be hit (AddWidgetCollider fits one). The sprite it
-// swaps is the Sprite on tweenTarget (its own node when unset): normalSprite while idle,
-// pressedSprite while held (when set), disabledSprite while disabled (when set).
+// swaps is the Sprite on pressTarget (its own node when unset): restingSprite while idle,
+// downSprite while held (when set), offSprite while disabled (when set).
 #pragma once
 
 #include <string>
@@ -20,10 +20,10 @@ class Sprite;
 class Button final : public engine::Component, public TouchHandler {
  public:
   std::vector<Callback> onClick;
-  engine::Ref<engine::Node> tweenTarget;
-  std::string normalSprite;
-  std::string pressedSprite;
-  std::string disabledSprite;
+  engine::Ref<engine::Node> pressTarget;
+  std::string restingSprite;
+  std::string downSprite;
+  std::string offSprite;
   // Raised on every click after the bound operations ran (for code that listens).
   engine::Event<Button*> clicked;
 
@@ -34,7 +34,7 @@ class Button final : public engine::Component, public TouchHandler {
   bool isEnabled() const;
   void SetEnabledState(bool enabled);
   // Sets the idle sprite and shows it when the button is idle.
-  void SetNormalSprite(const std::string& name);
+  void SetRestingSprite(const std::string& name);
   // Binds one more operation to the click.
   void AddOnClick(engine::Node* target, const std::string& operation);
 

@@ -48,16 +48,16 @@ std::vector<std::string> WrapText(const engine::Font& font, const std::string& t
 
 const Label::Layout& Label::Arrange() const {
   const std::string& font = fontName.empty() ? std::string(kDefaultFontName) : fontName;
-  int wrap = overflowMethod == Overflow::ResizeFreely ? 0 : width();
+  int wrap = fit == TextFit::GrowBoth ? 0 : width();
   int size = std::max(1, fontSize);
   if (layout_.text == text && layout_.font == font && layout_.fontSize == size &&
-      layout_.wrapWidth == wrap && layout_.overflow == overflowMethod &&
-      layout_.height == height() && layout_.spacing == lineSpacing && !layout_.lines.empty()) {
+      layout_.wrapWidth == wrap && layout_.overflow == fit && layout_.height == height() &&
+      layout_.spacing == lineSpacing && !layout_.lines.empty()) {
     return layout_;
   }
-  layout_ = {text, font, overflowMethod, size, wrap, height(), lineSpacing, size, {}, {}, 0.0f};
+  layout_ = {text, font, fit, size, wrap, height(), lineSpacing, size, {}, {}, 0.0f};
   LayOutAt(size);
-  if (overflowMethod == Overflow::ShrinkContent && !LayoutFits()) {
+  if (fit == TextFit::Shrink && !LayoutFits()) {
     // The largest size that fits: wrapping is monotonic in the size, so bisect.
     int lo = 1, hi = size - 1, best = 1;
     while (lo <= hi) {
@@ -72,14 +72,13 @@ const Label::Layout& Label::Arrange() const {
     }
     LayOutAt(best);
   }
-  if (overflowMethod == Overflow::ClampContent && layout_.lines.size() > 1 &&
-      layout_.lineHeight > 0.0f) {
+  if (fit == TextFit::Clamp && layout_.lines.size() > 1 && layout_.lineHeight > 0.0f) {
     // Lines are lineHeight apart; the last one needs lineHeight - lineSpacing of room.
     float room = static_cast<float>(height()) + lineSpacing + 0.5f;
-    size_t fit = static_cast<size_t>(std::max(1.0f, std::floor(room / layout_.lineHeight)));
-    if (fit < layout_.lines.size()) {
-      layout_.lines.resize(fit);
-      layout_.widths.resize(fit);
+    size_t fitting = static_cast<size_t>(std::max(1.0f, std::floor(room / layout_.lineHeight)));
+    if (fitting < layout_.lines.size()) {
+      layout_.lines.resize(fitting);
+      layout_.widths.resize(fitting);
     }
   }
   return layout_;
@@ -130,13 +129,13 @@ int Label::printedFontSize() const {
 
 void Label::SizeToContent() {
   glm::vec2 size = printedSize();
-  SetDimensions(static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y)));
+  SetSize(static_cast<int>(std::ceil(size.x)), static_cast<int>(std::ceil(size.y)));
 }
 
 void Label::ProcessText() {
-  if (overflowMethod == Overflow::ResizeFreely) {
+  if (fit == TextFit::GrowBoth) {
     SizeToContent();
-  } else if (overflowMethod == Overflow::ResizeHeight) {
+  } else if (fit == TextFit::GrowHeight) {
     SetHeight(static_cast<int>(std::ceil(printedSize().y)));
   }
 }
@@ -228,11 +227,11 @@ void Label::OnDraw(const DrawContext& context) {
         .Value("Right", Label::Alignment::Right);
 
 [[maybe_unused]] static const auto kOverflowEnum =
-    engine::content::EnumBuilder<Label::Overflow>("Label.Overflow")
-        .Value("ClampContent", Label::Overflow::ClampContent)
-        .Value("ShrinkContent", Label::Overflow::ShrinkContent)
-        .Value("ResizeFreely", Label::Overflow::ResizeFreely)
-        .Value("ResizeHeight", Label::Overflow::ResizeHeight);
+    engine::content::EnumBuilder<Label::TextFit>("Label.TextFit")
+        .Value("Clamp", Label::TextFit::Clamp)
+        .Value("Shrink", Label::TextFit::Shrink)
+        .Value("GrowBoth", Label::TextFit::GrowBoth)
+        .Value("GrowHeight", Label::TextFit::GrowHeight);
 
 KEYHOLE_COMPONENT(Label)
     .Base<Widget>()
@@ -242,7 +241,7 @@ KEYHOLE_COMPONENT(Label)
     .Field("fontSize", &Label::fontSize)
     .Field("fontName", &Label::fontName)
     .Field("alignment", &Label::alignment)
-    .Field("overflowMethod", &Label::overflowMethod)
+    .Field("fit", &Label::fit)
     .Field("lineSpacing", &Label::lineSpacing);
 
 }  // namespace keyhole::toolkit

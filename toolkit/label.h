@@ -10,10 +10,10 @@
 // align by `alignment` (Automatic follows the pivot), and the block sits at the top, middle or
 // bottom of the rectangle as the pivot says. What happens when the text needs more room than the
 // rectangle is the overflow method:
-//   ClampContent   the lines that do not fit the height are left out (the first always shows);
-//   ShrinkContent  the font shrinks (down to 1 unit) until the wrapped text fits both sides;
-//   ResizeFreely   no wrapping: the label takes the size of its text;
-//   ResizeHeight   the height follows the wrapped text.
+//   Clamp   the lines that do not fit the height are left out (the first always shows);
+//   Shrink  the font shrinks (down to 1 unit) until the wrapped text fits both sides;
+//   GrowBoth   no wrapping: the label takes the size of its text;
+//   GrowHeight   the height follows the wrapped text.
 // Text is rendered at the screen's pixel size for sharpness and kept until it changes.
 #pragma once
 
@@ -33,14 +33,14 @@ namespace keyhole::toolkit {
 class Label : public Widget {
  public:
   enum class Alignment { Automatic, Left, Center, Right };
-  enum class Overflow { ClampContent, ShrinkContent, ResizeFreely, ResizeHeight };
+  enum class TextFit { Clamp, Shrink, GrowBoth, GrowHeight };
 
   std::string text;
   std::string key;  // a localisation key; empty: show `text`
   int fontSize = 20;
   std::string fontName;  // empty: the default font
   Alignment alignment = Alignment::Automatic;
-  Overflow overflowMethod = Overflow::ClampContent;
+  TextFit fit = TextFit::Clamp;
   float lineSpacing = 0.0f;  // extra UI units between lines (negative draws them closer)
 
   // Shows the key's text now and follows language changes while enabled (an empty key stops
@@ -51,7 +51,7 @@ class Label : public Widget {
   std::vector<std::string> lines() const;
   // Size of the printed text in UI units.
   glm::vec2 printedSize() const;
-  // The font size the text is printed at (below fontSize when ShrinkContent shrank it).
+  // The font size the text is printed at (below fontSize when Shrink shrank it).
   int printedFontSize() const;
 
   // Sizes the label to its text.
@@ -67,7 +67,7 @@ class Label : public Widget {
  private:
   struct Layout {
     std::string text, font;
-    Overflow overflow = Overflow::ClampContent;
+    TextFit overflow = TextFit::Clamp;
     int fontSize = 0, wrapWidth = 0, height = 0;
     float spacing = 0;
     int printedSize = 0;  // the font size after shrinking

@@ -21,7 +21,7 @@ std::vector<Widget*> Panel::widgets() const {
   return out;
 }
 
-void Panel::RebuildAllDrawCalls() {
+void Panel::Redraw() {
   // The renderer sorts its draw list every frame; counting the request is all that is left.
   ++rebuildCount_;
 }
@@ -33,7 +33,7 @@ void Panel::UpdateAnchors() {
 
 void Panel::Refresh() {
   UpdateAnchors();
-  RebuildAllDrawCalls();
+  Redraw();
 }
 
 bool Panel::ClipHolds(glm::vec3 world) const {

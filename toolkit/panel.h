@@ -3,7 +3,7 @@
 //
 // Panels are drawn by ascending sortingOrder; within a panel order, widgets by ascending depth,
 // then in hierarchy order. A disabled panel draws none of its widgets. The toolkit sorts what it
-// draws every frame, so a changed order shows at once; RebuildAllDrawCalls is the explicit
+// draws every frame, so a changed order shows at once; Redraw is the explicit
 // "rebuild now" that layout code asks for (and counts, so callers can tell it happened).
 //
 // A panel may clip (carousels, inventory strips): with clipToRect, the widgets beneath it show
@@ -55,7 +55,7 @@ class Panel final : public engine::Component {
   std::vector<Widget*> widgets() const;
 
   // Rebuilds the panel's draw list now.
-  void RebuildAllDrawCalls();
+  void Redraw();
   int rebuildCount() const { return rebuildCount_; }
   // Applies the anchors of the panel's widgets now.
   void UpdateAnchors();

@@ -26,22 +26,22 @@ const std::vector<Root*>& Root::list() {
   return Roots();
 }
 
-int Root::activeHeight() const {
-  if (scalingStyle == Scaling::PixelPerfect) {
-    int low = std::min(minimumHeight, maximumHeight);
-    return std::clamp(engine::screenHeight(), std::max(1, low), std::max(1, maximumHeight));
+int Root::virtualHeight() const {
+  if (scaling == Scaling::ScreenPixels) {
+    int low = std::min(minHeight, maxHeight);
+    return std::clamp(engine::screenHeight(), std::max(1, low), std::max(1, maxHeight));
   }
-  return std::max(1, manualHeight);
+  return std::max(1, designHeight);
 }
 
-float Root::activeWidth() const {
+float Root::virtualWidth() const {
   int h = std::max(1, engine::screenHeight());
-  return static_cast<float>(activeHeight()) * static_cast<float>(engine::screenWidth()) /
+  return static_cast<float>(virtualHeight()) * static_cast<float>(engine::screenWidth()) /
          static_cast<float>(h);
 }
 
-float Root::pixelSizeAdjustment() const {
-  return static_cast<float>(activeHeight()) /
+float Root::unitsPerPixel() const {
+  return static_cast<float>(virtualHeight()) /
          static_cast<float>(std::max(1, engine::screenHeight()));
 }
 
@@ -53,7 +53,7 @@ engine::Camera* Root::camera() const {
 }
 
 void Root::UpdateScale() {
-  float size = static_cast<float>(activeHeight()) * 0.5f;
+  float size = static_cast<float>(virtualHeight()) * 0.5f;
   // Runs a few times a frame: the engine's few enabled cameras are looked at, not every node
   // beneath the root (a camera enabled later is sized by the next pass, before anything draws).
   for (engine::Camera* camera : engine::engine().cameras()) {
@@ -82,23 +82,23 @@ void Root::UpdateAll() {
 
 [[maybe_unused]] static const auto kScalingEnum =
     engine::content::EnumBuilder<Root::Scaling>("Root.Scaling")
-        .Value("PixelPerfect", Root::Scaling::PixelPerfect)
-        .Value("FixedSize", Root::Scaling::FixedSize)
-        .Value("FixedSizeOnMobiles", Root::Scaling::FixedSizeOnMobiles);
+        .Value("ScreenPixels", Root::Scaling::ScreenPixels)
+        .Value("DesignHeight", Root::Scaling::DesignHeight)
+        .Value("DesignHeightOnPhones", Root::Scaling::DesignHeightOnPhones);
 
 KEYHOLE_COMPONENT(Root)
-    .Field("scalingStyle", &Root::scalingStyle)
-    .Field("manualHeight", &Root::manualHeight)
-    .Field("minimumHeight", &Root::minimumHeight)
-    .Field("maximumHeight", &Root::maximumHeight);
+    .Field("scaling", &Root::scaling)
+    .Field("designHeight", &Root::designHeight)
+    .Field("minHeight", &Root::minHeight)
+    .Field("maxHeight", &Root::maxHeight);
 
 InterfaceRoot CreateInterfaceRoot(engine::Scene& scene, const InterfaceRootOptions& options) {
   InterfaceRoot ui;
   ui.root = scene.CreateNode(options.name);
   ui.root->SetLayer(options.layer);
   ui.scaling = ui.root->AddComponent<Root>();
-  ui.scaling->scalingStyle = Root::Scaling::FixedSize;
-  ui.scaling->manualHeight = options.designHeight;
+  ui.scaling->scaling = Root::Scaling::DesignHeight;
+  ui.scaling->designHeight = options.designHeight;
   ui.cameraNode = ui.root->CreateChild("Camera");
   ui.cameraNode->SetLayer(options.layer);
   ui.camera = ui.cameraNode->AddComponent<engine::Camera>();

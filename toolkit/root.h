@@ -1,10 +1,10 @@
 // Root: scales the interface so that its design height fills the screen.
 //
 // One world unit is one virtual UI pixel. The root sets the orthographic size of the cameras
-// beneath it so that activeHeight() units span the screen height:
-//   FixedSize           activeHeight = manualHeight (the design height), whatever the screen
-//   PixelPerfect        activeHeight = the screen height clamped to [minimumHeight, maximumHeight]
-//   FixedSizeOnMobiles  as FixedSize (the game is built for phones and tablets)
+// beneath it so that virtualHeight() units span the screen height:
+//   DesignHeight           virtualHeight = designHeight (the design height), whatever the screen
+//   ScreenPixels        virtualHeight = the screen height clamped to [minHeight, maxHeight]
+//   DesignHeightOnPhones  as DesignHeight (the game is built for phones and tablets)
 // The root applies this every frame before touches are dispatched and widgets drawn, and at
 // once through UpdateScale().
 #pragma once
@@ -28,19 +28,19 @@ class EventCamera;
 
 class Root final : public engine::Component {
  public:
-  enum class Scaling { PixelPerfect, FixedSize, FixedSizeOnMobiles };
+  enum class Scaling { ScreenPixels, DesignHeight, DesignHeightOnPhones };
 
-  Scaling scalingStyle = Scaling::FixedSize;
-  int manualHeight = 720;
-  int minimumHeight = 320;
-  int maximumHeight = 1536;
+  Scaling scaling = Scaling::DesignHeight;
+  int designHeight = 720;
+  int minHeight = 320;
+  int maxHeight = 1536;
 
   // The height of the screen in UI units.
-  int activeHeight() const;
+  int virtualHeight() const;
   // The width of the screen in UI units.
-  float activeWidth() const;
+  float virtualWidth() const;
   // UI units per screen pixel.
-  float pixelSizeAdjustment() const;
+  float unitsPerPixel() const;
 
   // Sizes the enabled cameras beneath the root now.
   void UpdateScale();

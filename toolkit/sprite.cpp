@@ -24,7 +24,7 @@ std::shared_ptr<const engine::Image> Sprite::image() const {
 }
 
 void Sprite::SizeToContent() {
-  if (auto img = image()) SetDimensions(img->width(), img->height());
+  if (auto img = image()) SetSize(img->width(), img->height());
 }
 
 namespace {
@@ -89,7 +89,7 @@ void Sprite::DrawSliced(const DrawContext& context,
 void Sprite::OnDraw(const DrawContext& context) {
   auto img = image();
   if (!img) return;
-  if (type == Type::Sliced) {
+  if (mode == Mode::NineSlice) {
     DrawSliced(context, img);
     return;
   }
@@ -98,15 +98,15 @@ void Sprite::OnDraw(const DrawContext& context) {
 }
 
 [[maybe_unused]] static const auto kSpriteTypeEnum =
-    engine::content::EnumBuilder<Sprite::Type>("Sprite.Type")
-        .Value("Simple", Sprite::Type::Simple)
-        .Value("Sliced", Sprite::Type::Sliced);
+    engine::content::EnumBuilder<Sprite::Mode>("Sprite.Mode")
+        .Value("Whole", Sprite::Mode::Whole)
+        .Value("NineSlice", Sprite::Mode::NineSlice);
 
 KEYHOLE_COMPONENT(Sprite)
     .Base<Widget>()
     .Field("spriteName", &Sprite::spriteName)
     .Sprite()
-    .Field("type", &Sprite::type)
+    .Field("mode", &Sprite::mode)
     .Field("borderLeft", &Sprite::borderLeft)
     .Field("borderBottom", &Sprite::borderBottom)
     .Field("borderRight", &Sprite::borderRight)

@@ -19,10 +19,10 @@ namespace keyhole::toolkit {
 
 class Sprite : public Widget {
  public:
-  enum class Type { Simple, Sliced };
+  enum class Mode { Whole, NineSlice };
 
   std::string spriteName;
-  Type type = Type::Simple;
+  Mode mode = Mode::Whole;
   int borderLeft = 0;
   int borderBottom = 0;
   int borderRight = 0;

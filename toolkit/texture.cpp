@@ -17,7 +17,7 @@ bool Texture::LoadImageBytes(const void* data, size_t size) {
 }
 
 void Texture::SizeToContent() {
-  if (texture_) SetDimensions(texture_->width(), texture_->height());
+  if (texture_) SetSize(texture_->width(), texture_->height());
 }
 
 void Texture::OnDraw(const DrawContext& context) {

@@ -17,8 +17,8 @@ TouchDispatcher& TouchDispatcher::Get() {
 }
 
 void TouchDispatcher::JudgeClickByDistance() {
-  if (current_ && current_->clickNotification != TapRule::None) {
-    current_->clickNotification = TapRule::WithinDistance;
+  if (current_ && current_->tapRule != TapRule::None) {
+    current_->tapRule = TapRule::WithinDistance;
   }
 }
 
@@ -168,7 +168,7 @@ void TouchDispatcher::Press(TouchState& touch) {
   touch.pressPosition = touch.position;
   touch.totalDelta = touch.delta = glm::vec2(0.0f);
   touch.dragStarted = false;
-  touch.clickNotification = TapRule::Always;
+  touch.tapRule = TapRule::Always;
   NotifyHandlers(touch.pressed.get(), [](TouchHandler& h) { h.OnPress(true); });
 }
 
@@ -183,16 +183,15 @@ void TouchDispatcher::Move(TouchState& touch, glm::vec2 position) {
   if (!pressed) return;
   touch.camera = touch.pressedCamera;
   float moved = glm::length(touch.totalDelta);
-  if (!touch.dragStarted && moved > dragThreshold) {
+  if (!touch.dragStarted && moved > dragStartDistance) {
     touch.dragStarted = true;
     NotifyHandlers(pressed, [](TouchHandler& h) { h.OnDragStart(); });
   }
   if (touch.dragStarted) {
     glm::vec2 delta = touch.delta;
     NotifyHandlers(pressed, [delta](TouchHandler& h) { h.OnDrag(delta); });
-    if (touch.clickNotification == TapRule::WithinDistance &&
-        glm::length(touch.totalDelta) > clickThreshold) {
-      touch.clickNotification = TapRule::None;
+    if (touch.tapRule == TapRule::WithinDistance && glm::length(touch.totalDelta) > tapDistance) {
+      touch.tapRule = TapRule::None;
     }
   }
 }
@@ -207,14 +206,14 @@ void TouchDispatcher::Release(TouchState& touch) {
   NotifyHandlers(pressed, [](TouchHandler& h) { h.OnPress(false); });
 
   bool tap = false;
-  switch (touch.clickNotification) {
+  switch (touch.tapRule) {
     case TapRule::None:
       break;
     case TapRule::Always:
       tap = !touch.dragStarted;
       break;
     case TapRule::WithinDistance:
-      tap = glm::length(touch.totalDelta) <= clickThreshold;
+      tap = glm::length(touch.totalDelta) <= tapDistance;
       break;
   }
   if (tap && touch.current.get() == pressed) {

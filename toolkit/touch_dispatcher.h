@@ -6,12 +6,12 @@
 // (toolkit/touch_events.h):
 //
 //   touch down       OnPress(true) to the node under the finger (the "pressed" node)
-//   moves            OnDragStart once the touch has moved farther than dragThreshold, then
+//   moves            OnDragStart once the touch has moved farther than dragStartDistance, then
 //                    OnDrag(delta) for every move, to the pressed node
 //   touch up         OnDragEnd (when a drag started), OnPress(false), then OnClick when the
 //                    touch ends over the pressed node without a drag beyond the threshold;
 //                    a handler that calls JudgeClickByDistance() during the touch has the tap
-//                    judged by the distance moved instead (at most clickThreshold)
+//                    judged by the distance moved instead (at most tapDistance)
 //   mouse wheel      OnScroll(delta) to the node under the pointer
 //
 // Every finger has its own record (TouchState): pressed node, camera and last hit. While a
@@ -50,8 +50,8 @@ class EventCamera;
 // How the release of a touch is judged as a tap.
 enum class TapRule {
   None,            // no tap for this touch any more
-  Always,          // a tap unless the touch dragged beyond dragThreshold
-  WithinDistance,  // a tap unless the touch moved farther than clickThreshold in total
+  Always,          // a tap unless the touch dragged beyond dragStartDistance
+  WithinDistance,  // a tap unless the touch moved farther than tapDistance in total
 };
 
 // The dispatcher's record of one finger, from touch down to touch up.
@@ -71,7 +71,7 @@ struct TouchState {
   // collider are only meant to be read while the touch's notifications run.
   engine::RaycastHit hit;
   bool dragStarted = false;
-  TapRule clickNotification = TapRule::Always;
+  TapRule tapRule = TapRule::Always;
 };
 
 // One hit-test result.
@@ -91,9 +91,9 @@ class TouchDispatcher {
   // The layer that touch tunnels are on.
   std::string InverseTouchLayerName = "InverseTouch";
   // Screen pixels a touch must move before it counts as a drag.
-  float dragThreshold = 10.0f;
+  float dragStartDistance = 10.0f;
   // Screen pixels a touch may move and still be a tap once judged by distance.
-  float clickThreshold = 20.0f;
+  float tapDistance = 20.0f;
 
   // The finger being dispatched while its notifications run; nullptr otherwise.
   const TouchState* currentTouch() const { return current_; }

@@ -46,25 +46,25 @@ int RoundSide(float value) {
 }  // namespace
 
 void Widget::SetWidth(int width) {
-  SetDimensions(width, height_);
+  SetSize(width, height_);
 }
 
 void Widget::SetHeight(int height) {
-  SetDimensions(width_, height);
+  SetSize(width_, height);
 }
 
-void Widget::SetDimensions(int width, int height) {
+void Widget::SetSize(int width, int height) {
   float ratio = aspectRatio > 0.0f ? aspectRatio : 1.0f;
-  switch (keepAspectRatio) {
-    case AspectRatioSource::Free:
+  switch (aspectLock) {
+    case AspectLock::Free:
       width_ = std::max(kMinSide, width);
       height_ = std::max(kMinSide, height);
       break;
-    case AspectRatioSource::BasedOnWidth:
+    case AspectLock::FromWidth:
       width_ = std::max(kMinSide, width);
       height_ = RoundSide(static_cast<float>(width_) / ratio);
       break;
-    case AspectRatioSource::BasedOnHeight:
+    case AspectLock::FromHeight:
       height_ = std::max(kMinSide, height);
       width_ = RoundSide(static_cast<float>(height_) * ratio);
       break;
@@ -101,14 +101,14 @@ int Widget::sortingOrder() const {
 }
 
 bool Widget::isAnchored() const {
-  return leftAnchor.isSet() || rightAnchor.isSet() || bottomAnchor.isSet() || topAnchor.isSet();
+  return anchorLeft.isSet() || anchorRight.isSet() || anchorBottom.isSet() || anchorTop.isSet();
 }
 
 void Widget::SetAnchor(engine::Node* target, int left, int bottom, int right, int top) {
-  leftAnchor.Set(target, 0.0f, left);
-  rightAnchor.Set(target, 1.0f, right);
-  bottomAnchor.Set(target, 0.0f, bottom);
-  topAnchor.Set(target, 1.0f, top);
+  anchorLeft.Set(target, 0.0f, left);
+  anchorRight.Set(target, 1.0f, right);
+  anchorBottom.Set(target, 0.0f, bottom);
+  anchorTop.Set(target, 1.0f, top);
   UpdateAnchors();
 }
 
@@ -119,7 +119,7 @@ std::array<glm::vec3, 4> AnchorTargetCorners(const engine::Node& target) {
   if (auto* root = target.GetComponent<Root>()) {
     camera = root->camera();
     if (!camera) {
-      glm::vec2 half(root->activeWidth() * 0.5f, root->activeHeight() * 0.5f);
+      glm::vec2 half(root->virtualWidth() * 0.5f, root->virtualHeight() * 0.5f);
       return {at + glm::vec3(-half.x, -half.y, 0), at + glm::vec3(-half.x, half.y, 0),
               at + glm::vec3(half.x, half.y, 0), at + glm::vec3(half.x, -half.y, 0)};
     }
@@ -144,13 +144,13 @@ void Widget::UpdateAnchors() {
     return parent ? parent->transform().InverseTransformPoint(world) : world;
   };
   // The target side's coordinate in the parent's space.
-  auto edge = [&](const AnchorPoint& anchor, int axis) {
+  auto edge = [&](const AnchorSide& anchor, int axis) {
     auto corners = AnchorTargetCorners(*anchor.target.get());
     glm::vec3 a = toParent(corners[0]);
     glm::vec3 b = toParent(corners[2]);
     float lo = std::min(a[axis], b[axis]);
     float hi = std::max(a[axis], b[axis]);
-    return lo + (hi - lo) * anchor.relative + static_cast<float>(anchor.absolute);
+    return lo + (hi - lo) * anchor.fraction + static_cast<float>(anchor.offset);
   };
 
   engine::Transform& t = transform();
@@ -164,14 +164,14 @@ void Widget::UpdateAnchors() {
   const float currentWidth = right - left;
   const float currentHeight = top - bottom;
 
-  bool hasLeft = leftAnchor.target.get() != nullptr;
-  bool hasRight = rightAnchor.target.get() != nullptr;
-  bool hasBottom = bottomAnchor.target.get() != nullptr;
-  bool hasTop = topAnchor.target.get() != nullptr;
-  if (hasLeft) left = edge(leftAnchor, 0);
-  if (hasRight) right = edge(rightAnchor, 0);
-  if (hasBottom) bottom = edge(bottomAnchor, 1);
-  if (hasTop) top = edge(topAnchor, 1);
+  bool hasLeft = anchorLeft.target.get() != nullptr;
+  bool hasRight = anchorRight.target.get() != nullptr;
+  bool hasBottom = anchorBottom.target.get() != nullptr;
+  bool hasTop = anchorTop.target.get() != nullptr;
+  if (hasLeft) left = edge(anchorLeft, 0);
+  if (hasRight) right = edge(anchorRight, 0);
+  if (hasBottom) bottom = edge(anchorBottom, 1);
+  if (hasTop) top = edge(anchorTop, 1);
   if (hasLeft && !hasRight) right = left + currentWidth;
   if (hasRight && !hasLeft) left = right - currentWidth;
   if (hasBottom && !hasTop) top = bottom + currentHeight;
@@ -179,8 +179,8 @@ void Widget::UpdateAnchors() {
 
   float sx = std::abs(scale.x) > 1e-6f ? scale.x : 1.0f;
   float sy = std::abs(scale.y) > 1e-6f ? scale.y : 1.0f;
-  SetDimensions(static_cast<int>(std::lround((right - left) / sx)),
-                static_cast<int>(std::lround((top - bottom) / sy)));
+  SetSize(static_cast<int>(std::lround((right - left) / sx)),
+          static_cast<int>(std::lround((top - bottom) / sy)));
   glm::vec2 p = PivotOffset(pivot);
   t.SetLocalPosition({left + p.x * (right - left), bottom + p.y * (top - bottom), position.z});
 }
@@ -212,15 +212,15 @@ KEYHOLE_ENUM(Pivot)
     .Value("Bottom", Pivot::Bottom)
     .Value("BottomRight", Pivot::BottomRight);
 
-KEYHOLE_ENUM(AspectRatioSource)
-    .Value("Free", AspectRatioSource::Free)
-    .Value("BasedOnWidth", AspectRatioSource::BasedOnWidth)
-    .Value("BasedOnHeight", AspectRatioSource::BasedOnHeight);
+KEYHOLE_ENUM(AspectLock)
+    .Value("Free", AspectLock::Free)
+    .Value("FromWidth", AspectLock::FromWidth)
+    .Value("FromHeight", AspectLock::FromHeight);
 
-KEYHOLE_RECORD(AnchorPoint)
-    .Field("target", &AnchorPoint::target)
-    .Field("relative", &AnchorPoint::relative)
-    .Field("absolute", &AnchorPoint::absolute);
+KEYHOLE_RECORD(AnchorSide)
+    .Field("target", &AnchorSide::target)
+    .Field("fraction", &AnchorSide::fraction)
+    .Field("offset", &AnchorSide::offset);
 
 // The aspect rule comes before the sizes, so sizes read from content obey it.
 KEYHOLE_COMPONENT(Widget)
@@ -228,7 +228,7 @@ KEYHOLE_COMPONENT(Widget)
     .Field("color", &Widget::color)
     .Field("pivot", &Widget::pivot)
     .Field("depth", &Widget::depth)
-    .Field("keepAspectRatio", &Widget::keepAspectRatio)
+    .Field("aspectLock", &Widget::aspectLock)
     .Field("aspectRatio", &Widget::aspectRatio)
     .Property<int>(
         "width", [](const Widget& w) { return w.width(); },
@@ -236,9 +236,9 @@ KEYHOLE_COMPONENT(Widget)
     .Property<int>(
         "height", [](const Widget& w) { return w.height(); },
         [](Widget& w, const int& v) { w.SetHeight(v); })
-    .Field("leftAnchor", &Widget::leftAnchor)
-    .Field("rightAnchor", &Widget::rightAnchor)
-    .Field("bottomAnchor", &Widget::bottomAnchor)
-    .Field("topAnchor", &Widget::topAnchor);
+    .Field("anchorLeft", &Widget::anchorLeft)
+    .Field("anchorRight", &Widget::anchorRight)
+    .Field("anchorBottom", &Widget::anchorBottom)
+    .Field("anchorTop", &Widget::anchorTop);
 
 }  // namespace keyhole::toolkit

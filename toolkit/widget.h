@@ -37,20 +37,20 @@ enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bott
 glm::vec2 PivotOffset(Pivot pivot);
 
 // Which side follows the other when the widget keeps its aspect ratio.
-enum class AspectRatioSource { Free, BasedOnWidth, BasedOnHeight };
+enum class AspectLock { Free, FromWidth, FromHeight };
 
-struct AnchorPoint {
+struct AnchorSide {
   engine::Ref<engine::Node> target;
-  float relative = 0.0f;
-  int absolute = 0;
+  float fraction = 0.0f;  // 0 is the target's low edge, 1 its high edge
+  int offset = 0;         // units added to that point
 
   bool isSet() const { return !target.id().IsNone(); }
-  void Set(engine::Node* node, float relativeTo, int offset) {
+  void Set(engine::Node* node, float edgeFraction, int units) {
     target = node;
-    relative = relativeTo;
-    absolute = offset;
+    fraction = edgeFraction;
+    offset = units;
   }
-  KEYHOLE_REFLECTED(AnchorPoint);
+  KEYHOLE_REFLECTED(AnchorSide);
 };
 
 // A rectangle in some 2D space.
@@ -74,21 +74,21 @@ class Widget : public engine::Component, public engine::Animatable {
   engine::Color color = engine::Color::White();
   Pivot pivot = Pivot::Center;
   int depth = 0;
-  AspectRatioSource keepAspectRatio = AspectRatioSource::Free;
-  // width / height, used when keepAspectRatio is not Free.
+  AspectLock aspectLock = AspectLock::Free;
+  // width / height, used when aspectLock is not Free.
   float aspectRatio = 1.0f;
 
-  AnchorPoint leftAnchor;
-  AnchorPoint rightAnchor;
-  AnchorPoint bottomAnchor;
-  AnchorPoint topAnchor;
+  AnchorSide anchorLeft;
+  AnchorSide anchorRight;
+  AnchorSide anchorBottom;
+  AnchorSide anchorTop;
 
   int width() const { return width_; }
   int height() const { return height_; }
   // Sizes are at least 2 units; with a kept aspect ratio the other side follows.
   void SetWidth(int width);
   void SetHeight(int height);
-  void SetDimensions(int width, int height);
+  void SetSize(int width, int height);
 
   float alpha() const { return color.a; }
   void SetAlpha(float alpha) { color.a = alpha; }

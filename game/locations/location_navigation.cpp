@@ -145,8 +145,8 @@ void UIChangeLocationButtonController::CheckAdDY() {
   GameManager* game = manager.get();
   bool ads = game && game->bIsAdsEnabled();
   if (!ads && !node().activeSelf()) return;
-  widget->bottomAnchor.absolute = kAdOffset;
-  widget->topAnchor.absolute = kAdOffset + picture->height();
+  widget->anchorBottom.offset = kAdOffset;
+  widget->anchorTop.offset = kAdOffset + picture->height();
 }
 
 }  // namespace keyhole

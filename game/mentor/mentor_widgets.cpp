@@ -110,8 +110,8 @@ void MentorImageController::AttachImageToAdBanner(engine::Node* adsBanner) {
     engine::log::Warning("{}: a mentor picture needs a sprite and a banner", node().name());
     return;
   }
-  sprite->bottomAnchor.Set(adsBanner, 0.0f, 0);
-  sprite->topAnchor.Set(adsBanner, 1.0f, 0);
+  sprite->anchorBottom.Set(adsBanner, 0.0f, 0);
+  sprite->anchorTop.Set(adsBanner, 1.0f, 0);
   sprite->UpdateAnchors();
 }
 

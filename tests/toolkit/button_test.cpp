@@ -40,8 +40,8 @@ TEST(Buttons, ClickRunsTheBoundOperationsInOrder) {
     menu = controller->AddComponent<StartMenu>();
     engine::Node* node = AddTouchable(*ui.cameraNode, "StartButton", {0, 0, 0});
     button = node->AddComponent<Button>();
-    button->normalSprite = "button_normal";
-    button->pressedSprite = "button_pressed";
+    button->restingSprite = "button_normal";
+    button->downSprite = "button_pressed";
     button->AddOnClick(controller, "OnStartClick");
     button->AddOnClick(controller, "OnBackClick");  // registered on the base class
     button->AddOnClick(controller, "OnMissingClick");

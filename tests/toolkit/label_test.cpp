@@ -24,7 +24,7 @@ Label* AddLabel(UiScene& ui, const std::string& name, glm::vec3 at, glm::ivec2 s
   node->transform().SetLocalPosition(at);
   auto* label = node->AddComponent<Label>();
   label->text = text;
-  label->SetDimensions(size.x, size.y);
+  label->SetSize(size.x, size.y);
   return label;
 }
 
@@ -99,9 +99,9 @@ TEST(LabelText, OverflowClampsOrShrinksToTheRectangle) {
   LoadUiScene(game, [&](UiScene& ui) {
     clamped = AddLabel(ui, "Clamped", {-300, 0, 0}, {150, 60}, text);
     shrunk = AddLabel(ui, "Shrunk", {0, 0, 0}, {150, 60}, text);
-    shrunk->overflowMethod = Label::Overflow::ShrinkContent;
+    shrunk->fit = Label::TextFit::Shrink;
     grown = AddLabel(ui, "Grown", {300, 0, 0}, {150, 60}, text);
-    grown->overflowMethod = Label::Overflow::ResizeHeight;
+    grown->fit = Label::TextFit::GrowHeight;
   });
   // Clamped: as many whole lines as the height holds, the font as set.
   const size_t all = grown->lines().size();

@@ -30,13 +30,13 @@ struct ScalingCase {
 
 TEST(RootScaling, DesignHeightFillsTheScreen) {
   const ScalingCase cases[] = {
-      {1280, 720, Root::Scaling::FixedSize, 720, 320, 1536, 720},
-      {1024, 768, Root::Scaling::FixedSize, 720, 320, 1536, 720},
-      {1920, 1080, Root::Scaling::FixedSize, 640, 640, 640, 640},
-      {640, 1136, Root::Scaling::FixedSizeOnMobiles, 1136, 320, 1536, 1136},
-      {800, 600, Root::Scaling::PixelPerfect, 720, 320, 1536, 600},
-      {640, 200, Root::Scaling::PixelPerfect, 720, 320, 1536, 320},
-      {3000, 2000, Root::Scaling::PixelPerfect, 720, 320, 1536, 1536},
+      {1280, 720, Root::Scaling::DesignHeight, 720, 320, 1536, 720},
+      {1024, 768, Root::Scaling::DesignHeight, 720, 320, 1536, 720},
+      {1920, 1080, Root::Scaling::DesignHeight, 640, 640, 640, 640},
+      {640, 1136, Root::Scaling::DesignHeightOnPhones, 1136, 320, 1536, 1136},
+      {800, 600, Root::Scaling::ScreenPixels, 720, 320, 1536, 600},
+      {640, 200, Root::Scaling::ScreenPixels, 720, 320, 1536, 320},
+      {3000, 2000, Root::Scaling::ScreenPixels, 720, 320, 1536, 1536},
   };
   for (const ScalingCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -44,17 +44,17 @@ TEST(RootScaling, DesignHeightFillsTheScreen) {
     engine::Node* full = nullptr;
     UiScene ui = LoadUiScene(game, [&](UiScene& scene) {
       auto* root = scene.root->GetComponent<Root>();
-      root->scalingStyle = c.style;
-      root->manualHeight = c.manual;
-      root->minimumHeight = c.minimum;
-      root->maximumHeight = c.maximum;
+      root->scaling = c.style;
+      root->designHeight = c.manual;
+      root->minHeight = c.minimum;
+      root->maxHeight = c.maximum;
       full = scene.cameraNode->CreateChild("Full");
       full->AddComponent<Sprite>()->SetAnchor(scene.root);
     });
     auto* root = ui.root->GetComponent<Root>();
-    EXPECT_EQ(root->activeHeight(), c.expectedHeight);
+    EXPECT_EQ(root->virtualHeight(), c.expectedHeight);
     EXPECT_FLOAT_EQ(ui.camera->orthographicSize, c.expectedHeight / 2.0f);
-    EXPECT_FLOAT_EQ(root->pixelSizeAdjustment(), float(c.expectedHeight) / float(c.height));
+    EXPECT_FLOAT_EQ(root->unitsPerPixel(), float(c.expectedHeight) / float(c.height));
     // The design height spans the screen height exactly; the width follows the aspect.
     glm::vec3 top = ui.camera->WorldToScreenPoint({0, c.expectedHeight / 2.0f, 0});
     EXPECT_NEAR(top.y, c.height, 0.01);
@@ -73,24 +73,24 @@ TEST(Anchors, SidesFollowTheirTargetsWithOffsets) {
 
     bar = scene.cameraNode->CreateChild("Bar");
     bar->transform().SetLocalPosition({0, -300, 0});
-    bar->AddComponent<Sprite>()->SetDimensions(400, 60);
+    bar->AddComponent<Sprite>()->SetSize(400, 60);
 
     // A button standing 10 units above the bar, as tall as its picture (50).
     button = scene.cameraNode->CreateChild("Button");
     button->transform().SetLocalPosition({200, 0, 0});
     auto* b = button->AddComponent<Sprite>();
-    b->SetDimensions(80, 30);
-    b->bottomAnchor.Set(bar, 0.0f, 10);
-    b->topAnchor.Set(bar, 0.0f, 60);
+    b->SetSize(80, 30);
+    b->anchorBottom.Set(bar, 0.0f, 10);
+    b->anchorTop.Set(bar, 0.0f, 60);
 
     // Only its left side follows the bar's right edge, under an offset parent.
     engine::Node* holder = scene.cameraNode->CreateChild("Holder");
     holder->transform().SetLocalPosition({100, 50, 0});
     tag = holder->CreateChild("Tag");
     auto* t = tag->AddComponent<Sprite>();
-    t->SetDimensions(40, 20);
+    t->SetSize(40, 20);
     t->pivot = Pivot::Left;
-    t->leftAnchor.Set(bar, 1.0f, 5);
+    t->anchorLeft.Set(bar, 1.0f, 5);
   });
 
   auto* f = framed->GetComponent<Sprite>();
@@ -108,7 +108,7 @@ TEST(Anchors, SidesFollowTheirTargetsWithOffsets) {
   EXPECT_EQ(tag->transform().localPosition(), glm::vec3(105, 0, 0));  // world x 205
 
   // A raised offset is applied by the next update, and a moved target is followed each frame.
-  b->topAnchor.absolute = 110;
+  b->anchorTop.offset = 110;
   b->UpdateAnchors();
   EXPECT_EQ(b->height(), 100);
   bar->transform().SetLocalPosition({0, -200, 0});
@@ -122,20 +122,20 @@ TEST(Widgets, KeptAspectRatioDerivesTheOtherSide) {
   engine::Node* node = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     node = ui.cameraNode->CreateChild("Picture");
-    node->AddComponent<Texture>()->SetDimensions(300, 300);
+    node->AddComponent<Texture>()->SetSize(300, 300);
   });
   auto* texture = node->GetComponent<Texture>();
   engine::Image picture(400, 200, {10, 20, 30, 255});
-  texture->SetMainTexture(std::make_shared<const engine::Image>(picture));
+  texture->SetImage(std::make_shared<const engine::Image>(picture));
   texture->aspectRatio = float(picture.width()) / float(picture.height());
   EXPECT_EQ(texture->aspectRatio, 2.0f);
 
-  texture->keepAspectRatio = AspectRatioSource::BasedOnWidth;
-  texture->SetDimensions(texture->width(), texture->height() + 1);
+  texture->aspectLock = AspectLock::FromWidth;
+  texture->SetSize(texture->width(), texture->height() + 1);
   EXPECT_EQ(texture->width(), 300);
   EXPECT_EQ(texture->height(), 150);
-  texture->keepAspectRatio = AspectRatioSource::BasedOnHeight;
-  texture->SetDimensions(texture->width() + 1, texture->height());
+  texture->aspectLock = AspectLock::FromHeight;
+  texture->SetSize(texture->width() + 1, texture->height());
   EXPECT_EQ(texture->width(), 300);
   texture->SetHeight(100);
   EXPECT_EQ(texture->width(), 200);
@@ -151,19 +151,19 @@ TEST(Widgets, ColliderFitsTheWidgetOrTheWidgetsBeneath) {
   LoadUiScene(game, [&](UiScene& ui) {
     own = ui.cameraNode->CreateChild("Own");
     auto* sprite = own->AddComponent<Sprite>();
-    sprite->SetDimensions(120, 60);
+    sprite->SetSize(120, 60);
     sprite->pivot = Pivot::BottomLeft;
     group = ui.cameraNode->CreateChild("Group");
     for (glm::vec3 at : {glm::vec3(-50, 0, 0), glm::vec3(50, 20, 0)}) {
       engine::Node* child = group->CreateChild("Part");
       child->transform().SetLocalPosition(at);
-      child->AddComponent<Sprite>()->SetDimensions(20, 20);
+      child->AddComponent<Sprite>()->SetSize(20, 20);
     }
   });
   engine::BoxCollider* box = AddWidgetCollider(*own);
   EXPECT_EQ(box->center(), glm::vec3(60, 30, 0));
   EXPECT_EQ(box->size(), glm::vec3(120, 60, 0));
-  own->GetComponent<Sprite>()->SetDimensions(200, 60);
+  own->GetComponent<Sprite>()->SetSize(200, 60);
   EXPECT_EQ(AddWidgetCollider(*own), box);  // refitted, not doubled
   EXPECT_EQ(box->size().x, 200.0f);
 
@@ -180,12 +180,12 @@ TEST(Labels, WrapAtTheWidthAndResizeToTheirText) {
     wrapped = ui.cameraNode->CreateChild("Wrapped");
     auto* label = wrapped->AddComponent<Label>();
     label->text = "one two three four five six\nseven";
-    label->SetDimensions(120, 200);
+    label->SetSize(120, 200);
     free = ui.cameraNode->CreateChild("Free");
     auto* other = free->AddComponent<Label>();
     other->text = "Hello";
     other->fontSize = 40;
-    other->overflowMethod = Label::Overflow::ResizeFreely;
+    other->fit = Label::TextFit::GrowBoth;
   });
   auto* label = wrapped->GetComponent<Label>();
   auto lines = label->lines();
@@ -207,14 +207,14 @@ TEST(Widgets, SlicedSpritesKeepTheirBorders) {
     // The frame art: a 256 pixel square with an 8 pixel brown outline around a cream fill.
     sprite = ui.cameraNode->CreateChild("Frame")->AddComponent<Sprite>();
     sprite->spriteName = "panel_frame";
-    sprite->SetDimensions(600, 200);
+    sprite->SetSize(600, 200);
   });
   const engine::Canvas& canvas = game.engine().canvas();
   const engine::Rgba8 outline{0x8d, 0x6e, 0x63, 255};
   const engine::Rgba8 fill{0xf5, 0xec, 0xd7, 255};
   // The frame spans x 340..940 on screen; 14 pixels in lies the outline when stretched...
   EXPECT_EQ(canvas.PixelAt(340 + 14, 360), outline);
-  sprite->type = Sprite::Type::Sliced;
+  sprite->mode = Sprite::Mode::NineSlice;
   sprite->borderLeft = sprite->borderRight = sprite->borderBottom = sprite->borderTop = 32;
   game.Step();
   // ...and the fill once the borders keep their own width; the outline is still there.

@@ -45,7 +45,7 @@ engine::Node* AddBar(engine::Node& parent, const std::string& name, glm::vec3 at
   sprite->spriteName = "white";
   sprite->color = color;
   sprite->depth = depth;
-  sprite->SetDimensions(size.x, size.y);
+  sprite->SetSize(size.x, size.y);
   AddWidgetCollider(*node);
   return node;
 }
@@ -55,8 +55,8 @@ ClipScene LoadClipScene(engine::Engine& engine) {
   engine.scenes().RegisterBuilder("Clip", [&](engine::Scene& scene) {
     engine::Node* ui = scene.CreateNode("Interface");
     auto* root = ui->AddComponent<Root>();
-    root->scalingStyle = Root::Scaling::FixedSize;
-    root->manualHeight = 360;
+    root->scaling = Root::Scaling::DesignHeight;
+    root->designHeight = 360;
     engine::Node* cameraNode = ui->CreateChild("Camera");
     cameraNode->AddComponent<engine::Camera>();
     cameraNode->AddComponent<EventCamera>();

@@ -19,7 +19,7 @@ Sprite* AddBox(engine::Node& parent, glm::vec2 at, glm::ivec2 size, engine::Colo
   node->transform().SetLocalPosition({at, 0.0f});
   auto* sprite = node->AddComponent<Sprite>();
   sprite->spriteName = "white";
-  sprite->SetDimensions(size.x, size.y);
+  sprite->SetSize(size.x, size.y);
   sprite->color = color;
   return sprite;
 }

@@ -140,7 +140,7 @@ struct GestureCase {
   bool judgeByDistance;
   glm::vec2 releaseOffset;
   std::vector<std::string> expected;
-  float dragThreshold = 10.0f;
+  float dragStartDistance = 10.0f;
 };
 
 TEST(TouchNotifications, ClickVersusDragByThreshold) {
@@ -184,7 +184,7 @@ TEST(TouchNotifications, ClickVersusDragByThreshold) {
         recorder->onDrag = [] { TouchDispatcher::Get().JudgeClickByDistance(); };
       AddTouchable(*ui.cameraNode, "B", {100, 0, 0})->AddComponent<Recorder>(&log);
     });
-    TouchDispatcher::Get().dragThreshold = c.dragThreshold;
+    TouchDispatcher::Get().dragStartDistance = c.dragStartDistance;
     glm::vec2 start = Screen({0, 0});
     game.Press(start);
     game.Step();
@@ -317,7 +317,7 @@ TEST(InverseTouch, SettingsBelongToTheirEngine) {
     TestGame a;
     TouchDispatcher& first = TouchDispatcher::Get();
     first.IsInverseTouchActive = true;
-    first.dragThreshold = 50.0f;
+    first.dragStartDistance = 50.0f;
     TestGame b;
     EXPECT_NE(&TouchDispatcher::Get(), &first);
     EXPECT_FALSE(TouchDispatcher::Get().IsInverseTouchActive);
@@ -326,7 +326,7 @@ TEST(InverseTouch, SettingsBelongToTheirEngine) {
   }
   TestGame game;
   EXPECT_FALSE(TouchDispatcher::Get().IsInverseTouchActive);
-  EXPECT_EQ(TouchDispatcher::Get().dragThreshold, 10.0f);
+  EXPECT_EQ(TouchDispatcher::Get().dragStartDistance, 10.0f);
 }
 
 TEST(InverseTouch, SwitchOnReachesOnlyWhatLiesUnderAnEnabledTunnel) {

@@ -88,7 +88,7 @@ inline engine::Node* AddTouchable(engine::Node& parent, const std::string& name,
   node->transform().SetLocalPosition(at);
   auto* sprite = node->AddComponent<Sprite>();
   sprite->spriteName = "white";
-  sprite->SetDimensions(size.x, size.y);
+  sprite->SetSize(size.x, size.y);
   sprite->depth = depth;
   AddWidgetCollider(*node);
   return node;

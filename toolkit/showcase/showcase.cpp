@@ -34,7 +34,7 @@ Sprite* AddSprite(Node& node, const std::string& sprite, int width, int height, 
                   Color color = Color::White()) {
   auto* s = node.AddComponent<Sprite>();
   s->spriteName = sprite;
-  s->SetDimensions(width, height);
+  s->SetSize(width, height);
   s->depth = depth;
   s->color = color;
   return s;
@@ -45,7 +45,7 @@ Label* AddLabel(Node& node, const std::string& text, int fontSize, int depth) {
   label->text = text;
   label->fontSize = fontSize;
   label->depth = depth;
-  label->overflowMethod = Label::Overflow::ResizeFreely;
+  label->fit = Label::TextFit::GrowBoth;
   return label;
 }
 
@@ -89,12 +89,12 @@ void BuildShowcase(engine::Scene& scene) {
   Node* buttonNode = Child(*front, "Button", {0, -200});
   // Wider than its art: the rounded ends keep their shape, the middle stretches.
   Sprite* face = AddSprite(*buttonNode, "button_normal", 300, 80, 1);
-  face->type = Sprite::Type::Sliced;
+  face->mode = Sprite::Mode::NineSlice;
   face->borderLeft = face->borderRight = face->borderBottom = face->borderTop = 24;
   AddWidgetCollider(*buttonNode);
   auto* button = buttonNode->AddComponent<Button>();
-  button->normalSprite = "button_normal";
-  button->pressedSprite = "button_pressed";
+  button->restingSprite = "button_normal";
+  button->downSprite = "button_pressed";
   button->AddOnClick(controllerNode, "OnTapButtonClick");
   AddLabel(*Child(*buttonNode, "ButtonLabel", {0, 0}), "Tap me", 32, 2);
 

@@ -61,7 +61,7 @@ inline std::string LevelText(const std::vector<RoomText>& rooms, const std::stri
   if (!nodes.empty()) children += ", " + nodes;
   if (!assets.empty()) assetList += (assetList.empty() ? "" : ", ") + assets;
   return R"({ "nodes": [ { "id": "ui", "name": "UI Root", "layer": "UI",
-      "components": [ { "type": "Root", "fields": { "manualHeight": 720 } } ],
+      "components": [ { "type": "Root", "fields": { "designHeight": 720 } } ],
       "children": [ )" +
          children + R"( ] } ], "assets": [ )" + assetList + " ] }";
 }

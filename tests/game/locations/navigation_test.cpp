@@ -77,8 +77,8 @@ TEST_F(NavigationTest, AShownButtonStandsTenAboveItsAnchorAndIsAsTallAsItsPictur
   manager->PushLocation(Room("C"), true, false);
   game_.Step();
   auto* widget = Find<toolkit::Sprite>("Left");
-  EXPECT_EQ(widget->bottomAnchor.absolute, 10);
-  EXPECT_EQ(widget->topAnchor.absolute, 10 + 64);
+  EXPECT_EQ(widget->anchorBottom.offset, 10);
+  EXPECT_EQ(widget->anchorTop.offset, 10 + 64);
 }
 
 class BlackoutTest : public LevelTest {

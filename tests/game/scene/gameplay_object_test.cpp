@@ -136,7 +136,7 @@ TEST_F(GameplayObjectTest, SettersRaiseOnlyOnRealChangesAndKeepSwitchesIndepende
 
 TEST_F(GameplayObjectTest, ActivityFollowsTheColliderAndAddsOneWhenMissing) {
   engine::Node* node = root_->CreateChild("Bare");
-  node->AddComponent<toolkit::Sprite>()->SetDimensions(40, 20);
+  node->AddComponent<toolkit::Sprite>()->SetSize(40, 20);
   auto* object = node->AddComponent<GameplayObject>();
   EventLog log(*object);
   EXPECT_FALSE(object->IsActive());

@@ -116,7 +116,7 @@ class SceneTest : public ::testing::Test {
     engine::Node* node = (parent ? parent : root_)->CreateChild(name);
     node->SetLayer(engine::Layers::kUI);
     node->transform().SetLocalPosition(position);
-    node->AddComponent<toolkit::Sprite>()->SetDimensions(size.x, size.y);
+    node->AddComponent<toolkit::Sprite>()->SetSize(size.x, size.y);
     node->AddComponent<engine::BoxCollider>()->SetSize({size.x, size.y, 1.0f});
     return node;
   }
