@@ -79,7 +79,7 @@ bool InvokeOperation(engine::Node& node, const std::string& name) {
 bool Callback::Execute() const {
   engine::Node* node = target.get();
   if (!node || methodName.empty()) {
-    engine::log::Warning("Event delegate '{}' has no target", methodName);
+    engine::log::Warning("Callback '{}' has no target", methodName);
     return false;
   }
   return InvokeOperation(*node, methodName);
