@@ -95,7 +95,7 @@ void* TypeInfo::FlatField::Owner(void* object) const {
 }
 
 void* TypeInfo::FlatField::Address(void* object) const {
-  return field->address ? field->address(Owner(object)) : nullptr;
+  return field->address ? field->address(*field, Owner(object)) : nullptr;
 }
 
 namespace {

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -160,11 +161,14 @@ enum class TypeCategory { Component, Asset, Record };
 struct FieldInfo {
   std::string name;
   const ValueType* type = nullptr;
-  // Member fields: the field's address in an object of the registering type.
-  std::function<void*(void*)> address;
+  // Member fields: the field's address in an object of the registering type. Plain function
+  // pointers, not std::function: the loader calls them for every field of every object. The
+  // pointer to member is kept in `member` and read back by `address`, which knows its type.
+  void* (*address)(const FieldInfo&, void*) = nullptr;
+  alignas(std::max_align_t) unsigned char member[16] = {};
   // Properties (read and written through accessors): set from / get into a scratch value.
-  std::function<void(void*, const void*)> set;
-  std::function<void(const void*, void*)> get;
+  void (*set)(void*, const void*) = nullptr;
+  void (*get)(const void*, void*) = nullptr;
   Names names = Names::Nothing;
   bool required = false;
 };
@@ -286,26 +290,37 @@ class TypeBuilder {
   template <class C, class V>
   TypeBuilder& Field(std::string name, V C::*member) {
     static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "member of another type");
+    using Member = V C::*;
+    static_assert(sizeof(Member) <= sizeof(FieldInfo::member));
     FieldInfo field;
     field.name = std::move(name);
     field.type = &ValueTypeOf<V>();
-    field.address = [member](void* object) -> void* { return &(static_cast<T*>(object)->*member); };
+    std::memcpy(field.member, &member, sizeof(Member));
+    field.address = [](const FieldInfo& self, void* object) -> void* {
+      Member m;
+      std::memcpy(&m, self.member, sizeof(Member));
+      return &(static_cast<T*>(object)->*m);
+    };
     info_->fields.push_back(std::move(field));
     return *this;
   }
 
-  // A property read and written through accessors (values only, no references).
-  template <class V>
-  TypeBuilder& Property(std::string name, std::function<V(const T&)> get,
-                        std::function<void(T&, const V&)> set) {
+  // A property read and written through accessors (values only, no references). The accessors
+  // are lambdas without captures (`V(const T&)` and `void(T&, const V&)`), called through plain
+  // function pointers.
+  template <class V, class Get, class Set>
+  TypeBuilder& Property(std::string name, Get, Set) {
+    static_assert(std::is_empty_v<Get> && std::is_default_constructible_v<Get> &&
+                      std::is_empty_v<Set> && std::is_default_constructible_v<Set>,
+                  "property accessors are lambdas without captures");
     FieldInfo field;
     field.name = std::move(name);
     field.type = &ValueTypeOf<V>();
-    field.get = [get](const void* object, void* value) {
-      *static_cast<V*>(value) = get(*static_cast<const T*>(object));
+    field.get = [](const void* object, void* value) {
+      *static_cast<V*>(value) = Get{}(*static_cast<const T*>(object));
     };
-    field.set = [set](void* object, const void* value) {
-      set(*static_cast<T*>(object), *static_cast<const V*>(value));
+    field.set = [](void* object, const void* value) {
+      Set{}(*static_cast<T*>(object), *static_cast<const V*>(value));
     };
     info_->fields.push_back(std::move(field));
     return *this;

@@ -17,6 +17,23 @@ bool IsScalar(ValueKind kind) {
          kind == ValueKind::String || kind == ValueKind::Enum;
 }
 
+// Whether a value of this kind can hold a reference anywhere inside (the full answer walks the
+// type, which the loader would otherwise do for every property it sets).
+bool MayHoldReferences(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::NodeRef:
+    case ValueKind::ComponentRef:
+    case ValueKind::AssetRef:
+    case ValueKind::List:
+    case ValueKind::Array:
+    case ValueKind::Record:
+    case ValueKind::Deferred:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<std::string> FieldNames(const TypeInfo& type) {
   std::vector<std::string> names;
   for (const auto& flat : type.AllFields())
@@ -128,7 +145,7 @@ void FileLoader::ReadField(element value, const TypeInfo::FlatField& flat, void*
     return;
   }
   const ValueType& type = field.type->Resolved();
-  if (type.HoldsReferences() || !type.construct) {
+  if (!type.construct || (MayHoldReferences(type.kind) && type.HoldsReferences())) {
     Error("field '" + field.name + "' cannot be set from content (a property with references)");
     return;
   }
