@@ -75,6 +75,8 @@ class Node : public Object {
   Component* AddComponent(std::unique_ptr<Component> component, bool hasUpdate, bool hasLateUpdate);
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Room for `count` components in all, for a builder that knows how many it will add.
+  void ReserveComponents(size_t count) { components_.reserve(count); }
 
   template <class T>
   T* GetComponent() const {

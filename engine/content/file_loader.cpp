@@ -313,6 +313,7 @@ void FileLoader::ReadNodeBody(object entry, Node& node, FileLoader* instance, bo
       ReadTransform(value, node.transform());
     } else if (KeyIs(key, "components")) {
       if (!Expect(value, element_type::ARRAY, "an array of components")) continue;
+      node.ReserveComponents(node.components().size() + array(value).size());
       size_t i = 0;
       for (element component : array(value)) {
         PathStep at(path_, i++);
