@@ -88,31 +88,6 @@ const TypeInfo* TypeInfo::Base::Info() const {
   return info;
 }
 
-void* TypeInfo::FlatField::Owner(void* object) const {
-  for (auto cast : path)
-    object = cast(object);
-  return object;
-}
-
-void* TypeInfo::FlatField::Address(void* object) const {
-  return field->address ? field->address(*field, Owner(object)) : nullptr;
-}
-
-namespace {
-
-// Field names of one type differ in length or at their ends far more often than not; hashing
-// just those is cheap, and the probe compares whole names anyway.
-uint64_t NameHash(std::string_view text) {
-  if (text.empty()) return 0;
-  uint64_t hash = text.size() * 0x9E3779B97F4A7C15ull;
-  hash ^= static_cast<unsigned char>(text.front()) * 0xC2B2AE3D27D4EB4Full;
-  hash ^= static_cast<unsigned char>(text.back()) * 0x165667B19E3779F9ull;
-  hash ^= static_cast<unsigned char>(text[text.size() / 2]) * 0x27D4EB2F165667C5ull;
-  return hash ^ (hash >> 31);
-}
-
-}  // namespace
-
 const std::vector<TypeInfo::FlatField>& TypeInfo::Flatten() const {
   flattened_ = true;
   for (const Base& base : bases) {
@@ -142,15 +117,6 @@ const std::vector<TypeInfo::FlatField>& TypeInfo::Flatten() const {
     fieldSlots_[i] = {flat.field->name, &flat};
   }
   return flat_;
-}
-
-const TypeInfo::FlatField* TypeInfo::FindField(std::string_view fieldName) const {
-  AllFields();
-  size_t mask = fieldSlots_.size() - 1;
-  for (size_t i = NameHash(fieldName) & mask; fieldSlots_[i].flat; i = (i + 1) & mask) {
-    if (fieldSlots_[i].name == fieldName) return fieldSlots_[i].flat;
-  }
-  return nullptr;
 }
 
 bool TypeInfo::IsOrDerivesFrom(const TypeInfo& other) const {

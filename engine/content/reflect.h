@@ -186,8 +186,16 @@ class TypeInfo {
   struct FlatField {
     const FieldInfo* field;
     std::vector<void* (*)(void*)> path;
-    void* Address(void* object) const;  // nullptr for properties
-    void* Owner(void* object) const;    // the object as the registering type
+    // The object as the registering type (inline: asked for every field the loader sets).
+    void* Owner(void* object) const {
+      for (auto cast : path)
+        object = cast(object);
+      return object;
+    }
+    // nullptr for properties
+    void* Address(void* object) const {
+      return field->address ? field->address(*field, Owner(object)) : nullptr;
+    }
   };
   using Validator = std::function<void(const void* object, std::vector<std::string>& problems)>;
 
@@ -207,8 +215,19 @@ class TypeInfo {
 
   // All fields, bases first. Computed on first use (after static registration is over).
   const std::vector<FlatField>& AllFields() const { return flattened_ ? flat_ : Flatten(); }
-  // By name, through a small hash table built with AllFields.
-  const FlatField* FindField(std::string_view fieldName) const;
+  // By name, through a small hash table built with AllFields (inline: the loader asks it for
+  // every field of every object).
+  const FlatField* FindField(std::string_view fieldName) const {
+    if (!flattened_) Flatten();
+    size_t mask = fieldSlots_.size() - 1;
+    for (size_t i = NameHash(fieldName) & mask; fieldSlots_[i].flat; i = (i + 1) & mask) {
+      const FieldSlot& slot = fieldSlots_[i];
+      if (slot.name.size() == fieldName.size() &&
+          std::memcmp(slot.name.data(), fieldName.data(), fieldName.size()) == 0)
+        return slot.flat;
+    }
+    return nullptr;
+  }
   // Whether this is `other` or derives from it through registered bases.
   bool IsOrDerivesFrom(const TypeInfo& other) const;
   // Problems reported by the type's validators and those of its bases.
@@ -227,6 +246,16 @@ class TypeInfo {
     const FlatField* flat = nullptr;  // nullptr: empty
   };
   const std::vector<FlatField>& Flatten() const;
+  // Field names of one type differ in length or at their ends far more often than not; hashing
+  // just those is cheap, and the probe compares whole names anyway.
+  static uint64_t NameHash(std::string_view text) {
+    if (text.empty()) return 0;
+    uint64_t hash = text.size() * 0x9E3779B97F4A7C15ull;
+    hash ^= static_cast<unsigned char>(text.front()) * 0xC2B2AE3D27D4EB4Full;
+    hash ^= static_cast<unsigned char>(text.back()) * 0x165667B19E3779F9ull;
+    hash ^= static_cast<unsigned char>(text[text.size() / 2]) * 0x27D4EB2F165667C5ull;
+    return hash ^ (hash >> 31);
+  }
 
   mutable std::vector<FlatField> flat_;
   mutable std::vector<FieldSlot> fieldSlots_;  // open addressing by name hash

@@ -151,8 +151,9 @@ void FileLoader::ReadField(element value, const TypeInfo::FlatField& flat, void*
   }
   Scratch scratch(type);
   // Vectors, lists and records may be given in part: start from the current value.
-  if (!IsScalar(type.kind)) field.get(flat.Owner(self), scratch.get());
-  if (ReadValue(value, type, scratch.get(), field)) field.set(flat.Owner(self), scratch.get());
+  void* owner = flat.Owner(self);
+  if (!IsScalar(type.kind)) field.get(owner, scratch.get());
+  if (ReadValue(value, type, scratch.get(), field)) field.set(owner, scratch.get());
 }
 
 void FileLoader::CheckRequired(object fields, bool present, const TypeInfo& type) {
