@@ -421,8 +421,9 @@ void FileLoader::CheckConflicts(const Node& node) {
   const auto& components = node.components();
   if (components.size() < 2) return;
   for (const auto& component : components) {
-    const TypeInfo* type = TypeOfComponent(*component);
-    if (!type || type->AllConflicts().empty()) continue;
+    const SeenComponentType& seen = SeenType(*component);
+    if (!seen.conflicts) continue;
+    const TypeInfo* type = seen.type;
     for (const std::string& conflict : type->AllConflicts()) {
       const TypeInfo* other = Registry::Get().Find(conflict);
       if (!other) continue;
@@ -446,15 +447,16 @@ const TypeInfo* FileLoader::CachedType(std::string_view name) {
 }
 
 // The registered type of a component, remembered per C++ type: looking a type_index up hashes
-// its mangled name.
-const TypeInfo* FileLoader::TypeOfComponent(const Component& component) {
+// its mangled name. Whether the type declares conflicts is remembered with it, so a node whose
+// types declare none (most) is checked without asking each type again.
+const FileLoader::SeenComponentType& FileLoader::SeenType(const Component& component) {
   const std::type_info* cpp = &typeid(component);
-  for (const auto& [known, type] : componentTypes_) {
-    if (known == cpp) return type;
+  for (const SeenComponentType& seen : componentTypes_) {
+    if (seen.cpp == cpp) return seen;
   }
   const TypeInfo* type = Registry::Get().Find(std::type_index(*cpp));
-  componentTypes_.emplace_back(cpp, type);
-  return type;
+  componentTypes_.push_back({cpp, type, type && !type->AllConflicts().empty()});
+  return componentTypes_.back();
 }
 
 }  // namespace keyhole::engine::content

@@ -168,7 +168,12 @@ class FileLoader {
   const TypeInfo* ComponentType(element typeValue);
   void CheckConflicts(const Node& node);
   const TypeInfo* CachedType(std::string_view name);
-  const TypeInfo* TypeOfComponent(const Component& component);
+  struct SeenComponentType {
+    const std::type_info* cpp;
+    const TypeInfo* type;  // nullptr: not registered
+    bool conflicts;        // whether the type (or a base) declares conflicts
+  };
+  const SeenComponentType& SeenType(const Component& component);
 
   // Template instances (instances.cpp)
   void ReadInstance(object entry, element templateName, Node* parent);
@@ -202,7 +207,7 @@ class FileLoader {
   Scene* scene_ = nullptr;
   std::unique_ptr<Node> templateRoot_;
   IdTable ids_;
-  std::vector<std::pair<const std::type_info*, const TypeInfo*>> componentTypes_;
+  std::vector<SeenComponentType> componentTypes_;
   std::vector<std::pair<std::string_view, const TypeInfo*>> typesByName_;
   std::deque<std::string> ownedIds_;
   std::vector<PendingReference> pending_;
