@@ -273,8 +273,18 @@ BENCHMARK(BM_SceneLoadGoingLive)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// Removes a child's own run folder when the child is done with it (declared before its engine,
+// so the engine has ended first).
+struct ChildFolder {
+  ~ChildFolder() {
+    std::error_code ec;
+    fs::remove_all(RunFolder(), ec);
+  }
+};
+
 // Child: the first load of `file` in this process, in microseconds, on stdout.
 int FirstLoadChild(const fs::path& file) {
+  ChildFolder cleanup;
   auto engine = MakeEngine(file.parent_path().parent_path(), RunFolder() / "data");
   auto start = std::chrono::steady_clock::now();
   auto scene = std::make_unique<Scene>("Bench");
@@ -298,6 +308,7 @@ size_t ResidentBytes() {
 // size) and its resident memory; then a 100,000-node scene loaded through the scene manager,
 // left for the start menu again, and the resident memory once more. Prints both.
 int RetainedMemoryChild(const fs::path& content) {
+  ChildFolder cleanup;
   auto engine = MakeEngine(content, RunFolder() / "data", /*asGame=*/true);
   auto frames = [&](int count) {
     for (int i = 0; i < count; ++i)
