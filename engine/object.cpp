@@ -8,22 +8,10 @@
 namespace keyhole::engine {
 namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
-
-struct SlotMap {
-  std::vector<Slot> slots;
-  std::vector<uint32_t> freeList;
-  size_t live = 0;
-  std::thread::id owner = std::this_thread::get_id();
-};
-
-// One for the process, on purpose: see ObjectRegistry in object.h.
-SlotMap& Slots() {
-  static SlotMap map;
-  return map;
+// The thread that made the first object: objects are made on that thread only.
+[[maybe_unused]] std::thread::id RegistryOwner() {
+  static const std::thread::id owner = std::this_thread::get_id();
+  return owner;
 }
 
 }  // namespace
@@ -34,21 +22,9 @@ Object::~Object() {
   ObjectRegistry::Unregister(id_);
 }
 
-Object* ObjectRegistry::Lookup(ObjectId id) {
-  if (id.IsNone()) return nullptr;
-  auto& map = Slots();
-  if (id.index >= map.slots.size()) return nullptr;
-  const Slot& slot = map.slots[id.index];
-  return slot.generation == id.generation ? slot.object : nullptr;
-}
-
-size_t ObjectRegistry::LiveCount() {
-  return Slots().live;
-}
-
 ObjectId ObjectRegistry::Register(Object* object) {
   auto& map = Slots();
-  KEYHOLE_ASSERT(map.owner == std::this_thread::get_id(),
+  KEYHOLE_ASSERT(RegistryOwner() == std::this_thread::get_id(),
                  "an object was created off the main thread; post the work to the main thread");
   uint32_t index;
   if (!map.freeList.empty()) {

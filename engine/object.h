@@ -53,11 +53,32 @@ class Object {
 // another thread is a programmer mistake (post the work to the main thread instead).
 class ObjectRegistry {
  public:
-  static Object* Lookup(ObjectId id);
-  static size_t LiveCount();
+  // Inline: every Ref::get() comes here, so a lookup costs a few loads, not a call.
+  static Object* Lookup(ObjectId id) {
+    if (id.IsNone()) return nullptr;
+    const std::vector<Slot>& slots = Slots().slots;
+    if (id.index >= slots.size()) return nullptr;
+    const Slot& slot = slots[id.index];
+    return slot.generation == id.generation ? slot.object : nullptr;
+  }
+  static size_t LiveCount() { return Slots().live; }
 
  private:
   friend class Object;
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
+  struct SlotMap {
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeList;
+    size_t live = 0;
+  };
+  // One for the process, on purpose (see above).
+  static SlotMap& Slots() {
+    static SlotMap map;
+    return map;
+  }
   static ObjectId Register(Object* object);
   static void Unregister(ObjectId id);
 };
