@@ -134,7 +134,8 @@ TEST(SettingsCrash, KilledWhileSavingLeavesEveryRecordWhole) {
         data.path() / "PackConfig.xml", PacksFor,
         [](const GamePacks& d) { return std::stoi(d.Packs.at(0)->packName.substr(5)); });
     // The records are saved in this order, so each lags the one before by at most one save.
-    EXPECT_GE(userData, lastSeen);
+    // The child saved a whole round past what it read before it was killed, and that stays.
+    EXPECT_GT(userData, lastSeen);
     EXPECT_TRUE(items == userData || items == userData - 1) << items << " " << userData;
     EXPECT_TRUE(packs == items || packs == items - 1) << packs << " " << items;
     lastSeen = packs;
@@ -152,6 +153,9 @@ TEST(SettingsCrashChild, SavesInALoop) {
   int n = store.Get<GamePacks>()->Packs.at(0)->packName.size() > 5
               ? std::stoi(store.Get<GamePacks>()->Packs.at(0)->packName.substr(5))
               : 0;
+  // Ready once a first whole save is on disk: the parent's kill then lands among later saves,
+  // and every round has moved the records on however slow the disk's syncs are.
+  SaveAll(store, ++n);
   int ready = std::atoi(readyFd);
   char byte = 1;
   ASSERT_EQ(write(ready, &byte, 1), 1);
