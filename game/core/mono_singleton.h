@@ -84,6 +84,14 @@ class MonoSingleton : public MonoSingletonBase {
     return cache && cache->m_Instance.get() != nullptr;
   }
 
+  // The cached instance, or nullptr: never finds or creates one (for lookups that run where
+  // the singleton may not belong, such as every tap in a menu scene).
+  static T* CachedInstance() {
+    engine::Engine* running = engine::Engine::TryGet();
+    const Cache* cache = running ? running->FindState<Cache>() : nullptr;
+    return cache ? cache->m_Instance.get() : nullptr;
+  }
+
   const char* TypeName() const override { return T::kTypeName; }
 
  private:
