@@ -61,11 +61,11 @@ bool MoveHelper::Step(float dt) {
   return false;
 }
 
-// Ends with its owner, so `self` is alive whenever it resumes.
+// Ends with its owner, so `self` is alive whenever it resumes. Its first pass is already on the
+// frame after the start.
 engine::Routine MoveHelper::Fly(MoveHelper* self) {
-  do {
+  while (self->Step(engine::time().deltaTime()))
     co_await engine::NextFrame{};
-  } while (self->Step(engine::time().deltaTime()));
 }
 
 }  // namespace keyhole
