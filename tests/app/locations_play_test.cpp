@@ -82,5 +82,21 @@ TEST_F(ManorWalk, ThePopupDimsTheHallBehindIt) {
       << Text(Pixel(popup, 640, 360));
 }
 
+// The panel at the right: the key and the handle in the first two cells, then the chest key
+// alone in the first cell after the combination.
+TEST_F(ManorWalk, TheInventoryPanelShowsTheTakenAndTheCombinedItems) {
+  const engine::Rgba8 kKey{0xE0, 0xD0, 0x40, 255};
+  const engine::Rgba8 kHandle{0x40, 0xA0, 0xE0, 255};
+  const engine::Rgba8 kChestKey{0xF0, 0x40, 0x80, 255};
+  engine::Image filled = Shot("inventory.png");
+  EXPECT_TRUE(Near(Pixel(filled, 1225, 605), kKey)) << Text(Pixel(filled, 1225, 605));
+  EXPECT_TRUE(Near(Pixel(filled, 1225, 524), kHandle)) << Text(Pixel(filled, 1225, 524));
+  EXPECT_FALSE(Near(Pixel(filled, 1225, 443), kKey)) << "the third cell is empty";
+
+  engine::Image combined = Shot("combined.png");
+  EXPECT_TRUE(Near(Pixel(combined, 1225, 605), kChestKey)) << Text(Pixel(combined, 1225, 605));
+  EXPECT_FALSE(Near(Pixel(combined, 1225, 524), kHandle)) << Text(Pixel(combined, 1225, 524));
+}
+
 }  // namespace
 }  // namespace keyhole::testing
