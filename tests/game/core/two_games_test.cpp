@@ -72,17 +72,22 @@ TEST(TwoGames, OneGameEndingLeavesTheOtherRunning) {
   auto a = std::make_unique<TestGame>();
   GameManager* managerA = GameManager::Instance();
   PackConfigManager::Instance()->SetActualLevelIndex(1);
+  bool bLinkAsked = false;
   {
     TestGame b;
     GameManager::Instance();
     b.Step(3);
-    LevelLinks::Current().findInventory = [] { return nullptr; };
+    LevelLinks::Current().findInventory = [&bLinkAsked]() -> InventoryLink* {
+      bLinkAsked = true;
+      return nullptr;
+    };
   }
   // b was current when it ended; a takes over with its singletons and links as they were.
   EXPECT_EQ(engine::Engine::TryGet(), &a->engine());
   EXPECT_EQ(GameManager::Instance(), managerA);
   EXPECT_EQ(PackConfigManager::Instance()->ActualLevelIndex(), 1);
-  EXPECT_FALSE(LevelLinks::Current().findInventory);
+  InventoryLink::Current();
+  EXPECT_FALSE(bLinkAsked);
   a->Step(3);
   EXPECT_EQ(a->engine().scenes().FindObjectsOfType<GameManager>().size(), 1u);
 }
