@@ -307,7 +307,7 @@ class Player {
       case PlayStep::Kind::Screenshot:
         if (!engine_.SaveScreenshot(step.text)) {
           Fail(step, fmt::format("cannot write the screenshot '{}'", step.text));
-          return kScriptError;
+          return kScriptRunFailed;
         }
         engine::log::Info("Screenshot written to {}", step.text);
         return kScriptPassed;

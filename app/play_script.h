@@ -55,6 +55,8 @@ std::optional<PlayScript> LoadPlayScript(const std::filesystem::path& file,
 // Exit statuses of a played script.
 inline constexpr int kScriptPassed = 0;
 inline constexpr int kScriptExpectationFailed = 1;
+// The run itself failed (a screenshot that could not be written), as `--screenshot` does.
+inline constexpr int kScriptRunFailed = 1;
 inline constexpr int kScriptError = 2;
 
 // Plays the steps against the running engine's active scene. `log` has captured every line

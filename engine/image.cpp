@@ -10,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/file_write.h"
 #include "engine/log.h"
 
 namespace keyhole::engine {
@@ -188,15 +189,54 @@ std::optional<Image> Image::Load(const std::filesystem::path& path) {
   return Decode(bytes.data(), bytes.size(), path.string());
 }
 
+namespace {
+
+// An SDL stream that appends to a byte string, so the PNG encoder writes to memory and the file
+// is written in one checked step.
+size_t AppendToString(SDL_RWops* stream, const void* data, size_t size, size_t count) {
+  auto* bytes = static_cast<std::string*>(stream->hidden.unknown.data1);
+  bytes->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+
+std::optional<std::string> EncodePng(SDL_Surface* surface) {
+  SDL_RWops* stream = SDL_AllocRW();
+  if (!stream) return std::nullopt;
+  std::string bytes;
+  stream->type = SDL_RWOPS_UNKNOWN;
+  stream->write = AppendToString;
+  stream->size = [](SDL_RWops*) -> Sint64 { return -1; };
+  stream->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+  stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  stream->close = [](SDL_RWops* self) {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  stream->hidden.unknown.data1 = &bytes;
+  bool ok = IMG_SavePNG_RW(surface, stream, 1) == 0;
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
 bool Image::SavePng(const std::filesystem::path& path) const {
   if (empty()) return false;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<Rgba8*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return false;
-  bool ok = IMG_SavePNG(surface, path.string().c_str()) == 0;
+  std::optional<std::string> png = EncodePng(surface);
   SDL_FreeSurface(surface);
-  if (!ok) log::Error("Cannot write {}: {}", path.string(), IMG_GetError());
-  return ok;
+  if (!png) {
+    log::Error("Cannot write {}: {}", path.string(), IMG_GetError());
+    return false;
+  }
+  std::string error;
+  if (!WriteWholeFile(path, *png, error)) {
+    log::Error("Cannot write the image: {}", error);
+    return false;
+  }
+  return true;
 }
 
 void Image::Fill(Rgba8 color) {
