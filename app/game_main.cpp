@@ -1,10 +1,14 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/options.h"
 #include "app/play_script.h"
+#include "engine/application.h"
 #include "engine/content/loader.h"
 #include "engine/engine.h"
+#include "engine/folder_lock.h"
 #include "engine/log.h"
 #include "game/core/game_constants.h"
 
@@ -26,16 +30,27 @@ int RunGame(const GameOptions& options) {
     capture = std::make_unique<engine::LogCapture>();
   }
 
+  // One game per data folder: a second instance would write the same records at the same time.
+  const std::filesystem::path data =
+      options.dataDir.empty() ? engine::DefaultDataPath() : options.dataDir;
+  std::string lockError;
+  std::optional<engine::FolderLock> lock = engine::FolderLock::Take(data, lockError);
+  if (!lock) {
+    std::fprintf(stderr, "keyhole: %s\n", lockError.c_str());
+    return 1;
+  }
+
   engine::EngineConfig config;
   config.backend = options.headless ? "headless" : "auto";
   config.width = options.width;
   config.height = options.height;
   config.contentDir = options.content;
-  config.dataDir = options.dataDir;
+  config.dataDir = data;
   config.language = options.language;
   engine::Engine engine(config);
   engine::log::Info("Keyhole running on the {} backend, {}x{}", engine.backend().name(),
                     engine.screenWidth(), engine.screenHeight());
+  engine::log::Info("Data folder: {}", data.string());
 
   // Without --scene the game opens at its start menu, when the content has one.
   std::string scene = options.scene;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/figures.h"
@@ -89,12 +90,12 @@ void BM_DurableReplaceFloor(benchmark::State& state) {
     bytes.push_back(SerializeRecord(data));
   }
   fs::path file = folder.path() / "UserData.xml";
-  fs::path temporary = folder.path() / "UserData.xml.tmp";
   size_t round = 0;
   for (auto _ : state) {
     const std::string& text = bytes[round++ & 1];
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, state, "open");
+    std::string temporary = (folder.path() / "UserData.xml.tmp.XXXXXX").string();
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    Check(fd >= 0, state, "mkostemp");
     Check(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()), state, "write");
     Check(fsync(fd) == 0, state, "fsync");
     Check(close(fd) == 0, state, "close");

@@ -1,6 +1,7 @@
 #include "game/settings/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,12 @@ namespace fs = std::filesystem;
 
 int FileSystemCalls::Open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
+}
+int FileSystemCalls::CreateUnique(char* pattern) {
+  int fd = ::mkostemp(pattern, O_CLOEXEC);
+  // mkstemp makes the file private; a settings file gets the permissions it always had.
+  if (fd >= 0) static_cast<void>(::fchmod(fd, 0644));
+  return fd;
 }
 ssize_t FileSystemCalls::Write(int fd, const void* data, size_t size) {
   return ::write(fd, data, size);
@@ -67,11 +74,12 @@ void SyncFolder(FileSystemCalls& calls, const fs::path& folder) {
 }  // namespace
 
 void ReplaceFileDurably(const fs::path& file, std::string_view bytes, FileSystemCalls& calls) {
-  fs::path temporary = file;
-  temporary += ".tmp";
-
-  int fd = calls.Open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(errno, "cannot create", temporary);
+  fs::path pattern = file;
+  pattern += ".tmp.XXXXXX";
+  std::string name = pattern.string();
+  int fd = calls.CreateUnique(name.data());
+  if (fd < 0) Fail(errno, "cannot create", pattern);
+  const fs::path temporary = name;
   try {
     WriteAll(calls, fd, bytes, temporary);
     if (calls.Fsync(fd) != 0) Fail(errno, "cannot sync", temporary);

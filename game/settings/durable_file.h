@@ -1,9 +1,11 @@
 // Durable replacement of a small file: a crash, a power cut or a full disk leaves either the old
 // file or the new one, never a torn or empty one.
 //
-// The bytes go to "<name>.tmp" in the same folder, which is written, synced and closed, then
-// renamed over the file; finally the folder is synced so that the rename itself is on disk.
-// On an error before the rename the temporary file is removed and the old file stays as it was.
+// The bytes go to a temporary file of a unique name in the same folder (mkstemp: two writers of
+// one file, as two game instances, never share one, so neither can truncate what the other is
+// about to rename into place), which is written, synced and closed, then renamed over the file;
+// finally the folder is synced so that the rename itself is on disk. On an error before the rename
+// the temporary file is removed and the old file stays as it was.
 //
 // FileSystemCalls is the seam for tests (a write that fails as on a full disk) and for
 // measuring (calls that skip the syncs). The default forwards to the system.
@@ -27,6 +29,8 @@ class FileSystemCalls {
  public:
   virtual ~FileSystemCalls() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
+  // Creates and opens a file of a unique name from `pattern` (ending in XXXXXX, replaced in place).
+  virtual int CreateUnique(char* pattern);
   virtual ssize_t Write(int fd, const void* data, size_t size);
   virtual int Fsync(int fd);
   virtual int Close(int fd);

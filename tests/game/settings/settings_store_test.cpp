@@ -292,11 +292,42 @@ TEST(SettingsStore, AFailedWriteLeavesTheOldFileAndReachesTheCaller) {
     UserSettings::Store().SetFileSystemCalls(nullptr);
 
     EXPECT_EQ(ReadFile(working), before);
-    EXPECT_FALSE(fs::exists(working.string() + ".tmp"));
+    for (const auto& entry : fs::directory_iterator(working.parent_path()))
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     EXPECT_EQ(UserSettings::Get<UserData>().get(), changed.get());  // the cache took it
     UserSettings::Set(changed);  // and the next write goes through
     EXPECT_TRUE(ReadFile(working).find("collecteditemscount=\"5\"") != std::string::npos);
   }
+}
+
+// A writer killed right after it opened its temporary file: nothing written, nothing cleaned up.
+struct Killed {};
+class KilledAfterOpenCalls : public FileSystemCalls {
+ public:
+  ssize_t Write(int, const void*, size_t) override { throw Killed{}; }
+  int Unlink(const char*) override { return 0; }
+};
+
+// Another writer of the same file (a second game instance) starts between this writer's close
+// and its rename, and is killed at once.
+class InterleavedWriterCalls : public FileSystemCalls {
+ public:
+  int Rename(const char* from, const char* to) override {
+    KilledAfterOpenCalls other;
+    try {
+      ReplaceFileDurably(to, "other", other);
+    } catch (const Killed&) {
+    }
+    return FileSystemCalls::Rename(from, to);
+  }
+};
+
+TEST(SettingsStore, ASecondWriterOfTheSameFileNeverTouchesTheFirstOnesTemporaryFile) {
+  testing::TempDir folder;
+  fs::path file = folder.path() / "UserData.xml";
+  InterleavedWriterCalls calls;
+  ReplaceFileDurably(file, "<UserData />", calls);
+  EXPECT_EQ(ReadFile(file), "<UserData />");
 }
 
 // Makes a folder read-only for real: without write permission, and for a privileged user
