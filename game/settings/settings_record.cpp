@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <string>
+#include <vector>
 
 namespace keyhole {
 
@@ -106,14 +109,56 @@ std::string SerializeRecord(const SettingsRecord& record) {
   return std::move(writer.text);
 }
 
+namespace {
+
+// What pugixml accepts but XML does not: more than one element, or text, at the top level, and an
+// attribute named twice on one element. A record file must be one document, or a second record
+// in it would be dropped silently on the next write.
+class WellFormedCheck final : public pugi::xml_tree_walker {
+ public:
+  bool for_each(pugi::xml_node& node) override {
+    if (node.type() != pugi::node_element) return true;
+    std::vector<std::string_view> names;
+    for (pugi::xml_attribute attribute : node.attributes())
+      names.emplace_back(attribute.name());
+    std::sort(names.begin(), names.end());
+    auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end()) {
+      problem = fmt::format("<{}> has the attribute {} twice", node.name(), *twice);
+      return false;
+    }
+    return true;
+  }
+  std::string problem;
+};
+
+void RequireWellFormed(pugi::xml_document& document) {
+  int elements = 0;
+  for (pugi::xml_node child : document.children()) {
+    if (child.type() == pugi::node_element) ++elements;
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      throw SettingsFormatError("malformed XML: text outside the root element");
+  }
+  if (elements > 1) {
+    throw SettingsFormatError(
+        fmt::format("malformed XML: {} root elements, a document has one", elements));
+  }
+  WellFormedCheck check;
+  if (!document.traverse(check)) throw SettingsFormatError("malformed XML: " + check.problem);
+}
+
+}  // namespace
+
 void ParseRecord(SettingsRecord& record, std::string_view text) {
   pugi::xml_document document;
-  pugi::xml_parse_result result =
-      document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  // As a fragment, pugixml keeps text outside the root element, so the check below can see it.
+  pugi::xml_parse_result result = document.load_buffer(
+      text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) {
     throw SettingsFormatError(
         fmt::format("malformed XML at byte {}: {}", result.offset, result.description()));
   }
+  RequireWellFormed(document);
   pugi::xml_node root = document.document_element();
   if (std::string_view(root.name()) != record.RootName()) {
     throw SettingsFormatError(

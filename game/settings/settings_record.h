@@ -137,7 +137,9 @@ class AttributeRecord : public NamedRecord<Derived> {
 // The record's file text: UTF-8 with a byte-order mark, the XML declaration, the root element
 // indented two spaces per level, "\n" line ends.
 std::string SerializeRecord(const SettingsRecord& record);
-// Parses file text (with or without a byte-order mark) into `record`. Throws SettingsFormatError.
+// Parses file text (with or without a byte-order mark) into `record`. Throws SettingsFormatError,
+// also for what is not well-formed XML though the parser takes it: a second root element, text
+// outside the root, an attribute named twice.
 void ParseRecord(SettingsRecord& record, std::string_view text);
 
 // Children of `parent` that are elements (comments and white space are not kept by the parser).

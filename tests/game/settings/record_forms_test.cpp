@@ -132,6 +132,13 @@ TEST(SettingsRecordForms, DeviationsFailTheWholeLoad) {
   const BadCase cases[] = {
       {"malformed XML", Make<UserData>(), "<UserData savedlevelindex=\"1\""},
       {"empty file", Make<UserData>(), ""},
+      {"two root elements", Make<UserData>(),
+       "<UserData savedlevelindex=\"1\" /><UserData savedlevelindex=\"2\" />"},
+      {"text after the root", Make<UserData>(), "<UserData savedlevelindex=\"1\" />junk"},
+      {"duplicated attribute", Make<UserData>(),
+       "<UserData savedlevelindex=\"1\" savedlevelindex=\"2\" />"},
+      {"duplicated attribute inside", Make<ItemSettings>(),
+       "<Items itemsCount=\"2\"><CollectedIDs a=\"1\" a=\"2\" /></Items>"},
       {"wrong root", Make<UserData>(), "<UserPrefs />"},
       {"integer", Make<UserData>(), "<UserData savedlevelindex=\"two\" />"},
       {"integer overflow", Make<UserData>(), "<UserData savedlevelindex=\"2147483648\" />"},
