@@ -84,6 +84,7 @@ std::optional<simdjson::padded_string> ReadPadded(const std::filesystem::path& f
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   simdjson::padded_string text(size);
+  if (size > 0 && text.data() == nullptr) return std::nullopt;  // the buffer could not be had
   in.read(text.data(), static_cast<std::streamsize>(size));
   if (static_cast<size_t>(in.gcount()) != size) return std::nullopt;
   return text;

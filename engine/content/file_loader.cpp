@@ -66,12 +66,8 @@ std::string JsonPath::Format(const Segment* segments, size_t count) {
 }
 
 FileLoader::FileLoader(std::string file, const LoadOptions& options, Diagnostics& out, int depth,
-                       std::vector<std::string>& templateStack)
-    : file_(std::move(file)),
-      options_(options),
-      out_(out),
-      depth_(depth),
-      templateStack_(templateStack) {}
+                       LoadContext& load)
+    : file_(std::move(file)), options_(options), out_(out), depth_(depth), load_(load) {}
 
 FileLoader::~FileLoader() = default;
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/document.h"
@@ -35,6 +36,20 @@ using simdjson::dom::object;
 
 inline constexpr size_t kMaxDiagnostics = 200;
 inline constexpr int kMaxTemplateDepth = 16;
+
+// What the loaders of one load share: the chain of templates being built (for cycles and
+// messages), each template file parsed once however often it is placed, and the count of nodes
+// that placed templates have built so far (against LoadOptions::maxNodes).
+struct LoadContext {
+  struct TemplateFile {
+    std::unique_ptr<Document> document;  // null: the file did not parse (reported once)
+    size_t nodes = 0;                    // nodes of one instance, once the first is built
+  };
+  std::vector<std::string> templateStack;
+  std::unordered_map<std::string, TemplateFile> templates;
+  size_t nodes = 0;
+  bool overLimit = false;  // reported once; every later placement is skipped
+};
 
 // "an array", "a string", ... for messages.
 const char* Found(element value);
@@ -96,7 +111,7 @@ class PathStep {
 class FileLoader {
  public:
   FileLoader(std::string file, const LoadOptions& options, Diagnostics& out, int depth,
-             std::vector<std::string>& templateStack);
+             LoadContext& load);
   ~FileLoader();
 
   // Nodes with components take a few hundred bytes each: size the id table once for the file
@@ -177,7 +192,11 @@ class FileLoader {
 
   // Template instances (instances.cpp)
   void ReadInstance(object entry, element templateName, Node* parent);
-  std::unique_ptr<Node> BuildInstance(const std::string& path, FileLoader*& instance);
+  std::unique_ptr<Node> BuildInstance(const std::string& path,
+                                      std::unique_ptr<FileLoader>& instance);
+  LoadContext::TemplateFile* TemplateDocument(const std::string& path);
+  std::string TemplateChain(const std::string& path) const;
+  void OverNodeLimit(const std::string& path);
   void ReadOverrides(element value, FileLoader& instance);
 
   // Fields and values (values.cpp)
@@ -201,7 +220,7 @@ class FileLoader {
   const LoadOptions& options_;
   Diagnostics& out_;
   int depth_;
-  std::vector<std::string>& templateStack_;
+  LoadContext& load_;
   JsonPath path_;
   std::vector<JsonPath::Segment> pathPool_;
   Scene* scene_ = nullptr;
@@ -212,8 +231,6 @@ class FileLoader {
   std::deque<std::string> ownedIds_;
   std::vector<PendingReference> pending_;
   std::vector<PendingValidation> validations_;
-  std::vector<std::unique_ptr<FileLoader>> instances_;
-  std::vector<std::unique_ptr<Document>> documents_;
 };
 
 }  // namespace keyhole::engine::content

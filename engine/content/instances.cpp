@@ -2,13 +2,16 @@
 // the placing node's "overrides".
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "engine/content/file_loader.h"
 
 namespace keyhole::engine::content {
 
 void FileLoader::ReadInstance(object entry, element templateName, Node* parent) {
-  FileLoader* instance = nullptr;
+  // The instance's loader lives while this placement is read (its overrides name the template's
+  // nodes), no longer: a file placing thousands of instances keeps one loader at a time.
+  std::unique_ptr<FileLoader> instance;
   std::unique_ptr<Node> root;
   {
     PathStep step(path_, "template");
@@ -27,21 +30,68 @@ void FileLoader::ReadInstance(object entry, element templateName, Node* parent) 
       RegisterId(ownedIds_.back(), target);
     }
   }
-  ReadNodeBody(entry, *node, instance);
+  ReadNodeBody(entry, *node, instance.get());
 }
 
-// Builds the template's root with its own loader (its references resolve among its own ids),
-// kept alive with its document so overrides can still name its nodes.
-std::unique_ptr<Node> FileLoader::BuildInstance(const std::string& path, FileLoader*& instance) {
+namespace {
+
+size_t CountNodes(const Node& root) {
+  size_t count = 1;
+  for (const auto& child : root.children())
+    count += CountNodes(*child);
+  return count;
+}
+
+}  // namespace
+
+// Builds the template's root with its own loader (its references resolve among its own ids).
+// The template's document is parsed on its first placement and shared by every later one.
+std::unique_ptr<Node> FileLoader::BuildInstance(const std::string& path,
+                                                std::unique_ptr<FileLoader>& instance) {
+  if (load_.overLimit) return nullptr;
+  const auto& stack = load_.templateStack;
+  if (std::find(stack.begin(), stack.end(), path) != stack.end()) {
+    Error("template '" + path + "' includes itself (template chain " + TemplateChain(path) + ")");
+    return nullptr;
+  }
+  if (depth_ >= kMaxTemplateDepth) {
+    Error("templates nest more than " + std::to_string(kMaxTemplateDepth) +
+          " deep (template chain " + TemplateChain(path) + ")");
+    return nullptr;
+  }
+  LoadContext::TemplateFile* file = TemplateDocument(path);
+  if (!file || !file->document) return nullptr;
+  if (file->nodes > 0 && load_.nodes + file->nodes > options_.maxNodes) {
+    OverNodeLimit(path);
+    return nullptr;
+  }
+  const size_t before = load_.nodes;
+  load_.templateStack.push_back(path);
+  instance = std::make_unique<FileLoader>("Resources/" + path + ".json", options_, out_, depth_ + 1,
+                                          load_);
+  std::unique_ptr<Node> root = instance->ReadTemplate(object(file->document->root()));
+  instance->Finish();
+  load_.templateStack.pop_back();
+  if (!root || load_.overLimit) return nullptr;
+  // Every instance of a file has the same nodes: counted on the first, known for the rest.
+  if (file->nodes == 0) file->nodes = CountNodes(*root);
+  load_.nodes = before + file->nodes;
+  if (load_.nodes > options_.maxNodes) {
+    OverNodeLimit(path);
+    return nullptr;
+  }
+  return root;
+}
+
+// The parsed template file, read and parsed on first use; null (reported) when it is missing or
+// cannot be read. A file that does not parse is reported once and stays refused for the load.
+LoadContext::TemplateFile* FileLoader::TemplateDocument(const std::string& path) {
+  auto cached = load_.templates.find(path);
+  if (cached != load_.templates.end()) return &cached->second;
   auto file = TemplateFilePath(options_.contentRoot, path);
   std::error_code ec;
   if (!file || !std::filesystem::is_regular_file(*file, ec)) {
     Error("missing template '" + path + "' (no file Resources/" + path + ".json)");
-    return nullptr;
-  }
-  if (depth_ >= kMaxTemplateDepth ||
-      std::find(templateStack_.begin(), templateStack_.end(), path) != templateStack_.end()) {
-    Error("template '" + path + "' includes itself");
     return nullptr;
   }
   auto text = ReadPadded(*file);
@@ -49,17 +99,25 @@ std::unique_ptr<Node> FileLoader::BuildInstance(const std::string& path, FileLoa
     Error("template '" + path + "' cannot be read");
     return nullptr;
   }
-  std::string label = "Resources/" + path + ".json";
-  documents_.push_back(std::make_unique<Document>());
-  if (!documents_.back()->Parse(std::move(*text), label, out_)) return nullptr;
-  templateStack_.push_back(path);
-  instances_.push_back(
-      std::make_unique<FileLoader>(label, options_, out_, depth_ + 1, templateStack_));
-  instance = instances_.back().get();
-  std::unique_ptr<Node> root = instance->ReadTemplate(object(documents_.back()->root()));
-  instance->Finish();
-  templateStack_.pop_back();
-  return root;
+  LoadContext::TemplateFile& entry = load_.templates[path];
+  entry.document = std::make_unique<Document>();
+  if (!entry.document->Parse(std::move(*text), "Resources/" + path + ".json", out_))
+    entry.document.reset();
+  return &entry;
+}
+
+// "A -> B -> C": the templates being built, outermost first, ending with `path`.
+std::string FileLoader::TemplateChain(const std::string& path) const {
+  std::string chain;
+  for (const std::string& outer : load_.templateStack)
+    chain += outer + " -> ";
+  return chain + path;
+}
+
+void FileLoader::OverNodeLimit(const std::string& path) {
+  load_.overLimit = true;
+  Error("the templates placed by this file would build more than " +
+        std::to_string(options_.maxNodes) + " nodes (template chain " + TemplateChain(path) + ")");
 }
 
 void FileLoader::ReadOverrides(element value, FileLoader& instance) {

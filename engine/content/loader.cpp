@@ -2,6 +2,7 @@
 // content paths, and the scene provider every Engine gets.
 #include "engine/content/loader.h"
 
+#include <new>
 #include <optional>
 
 #include "engine/content/document.h"
@@ -54,34 +55,62 @@ struct ResolvedOptions {
   ResolvedOptions& operator=(const ResolvedOptions&) = delete;
 };
 
-bool LoadScenePadded(simdjson::padded_string text, const std::string& file, Scene& scene,
-                     Diagnostics& out, const LoadOptions& options) {
+// Memory running out part way through a large load fails the load, never the program: what was
+// built is let go as the exception unwinds, and the caller sees a problem like any other.
+void OutOfMemory(const std::string& file, Diagnostics& out) {
+  out.items.push_back({file, 0, 0, "", "out of memory while loading the file"});
+}
+
+bool LoadScenePaddedOrThrow(simdjson::padded_string text, const std::string& file, Scene& scene,
+                            Diagnostics& out, const LoadOptions& options) {
   size_t before = out.items.size();
   Document document;
   if (!document.Parse(std::move(text), file, out)) return false;
   ResolvedOptions resolved(options);
-  std::vector<std::string> stack;
-  FileLoader loader(file, resolved.options, out, 0, stack);
+  LoadContext load;
+  FileLoader loader(file, resolved.options, out, 0, load);
   loader.ExpectBytes(document.size());
   loader.ReadScene(object(document.root()), scene);
   loader.Finish();
   return out.items.size() == before;
 }
 
-std::unique_ptr<Node> BuildTemplatePadded(simdjson::padded_string text, const std::string& file,
-                                          const std::string& templatePath, Diagnostics& out,
-                                          const LoadOptions& options) {
+bool LoadScenePadded(simdjson::padded_string text, const std::string& file, Scene& scene,
+                     Diagnostics& out, const LoadOptions& options) {
+  try {
+    return LoadScenePaddedOrThrow(std::move(text), file, scene, out, options);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(file, out);
+    return false;
+  }
+}
+
+std::unique_ptr<Node> BuildTemplatePaddedOrThrow(simdjson::padded_string text,
+                                                 const std::string& file,
+                                                 const std::string& templatePath, Diagnostics& out,
+                                                 const LoadOptions& options) {
   size_t before = out.items.size();
   Document document;
   if (!document.Parse(std::move(text), file, out)) return nullptr;
   ResolvedOptions resolved(options);
-  std::vector<std::string> stack;
-  if (!templatePath.empty()) stack.push_back(templatePath);
-  FileLoader loader(file, resolved.options, out, 0, stack);
+  LoadContext load;
+  if (!templatePath.empty()) load.templateStack.push_back(templatePath);
+  FileLoader loader(file, resolved.options, out, 0, load);
   std::unique_ptr<Node> root = loader.ReadTemplate(object(document.root()));
   loader.Finish();
   if (out.items.size() != before) return nullptr;
   return root;
+}
+
+std::unique_ptr<Node> BuildTemplatePadded(simdjson::padded_string text, const std::string& file,
+                                          const std::string& templatePath, Diagnostics& out,
+                                          const LoadOptions& options) {
+  try {
+    return BuildTemplatePaddedOrThrow(std::move(text), file, templatePath, out, options);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(file, out);
+    return nullptr;
+  }
 }
 
 std::filesystem::path ContentRoot(const LoadOptions& options) {

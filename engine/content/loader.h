@@ -62,6 +62,10 @@ struct NamedReference {
   std::string path;
 };
 
+// The most nodes the templates placed by one file may build, however deeply they nest: a few
+// small files placing each other ten times over would otherwise make millions.
+inline constexpr size_t kMaxTemplateNodes = 1'000'000;
+
 struct LoadOptions {
   // The content folder (templates are found under <root>/Resources). Empty: the current
   // Engine's content root.
@@ -72,6 +76,8 @@ struct LoadOptions {
   // Called for every non-empty string of a field that names a sprite, sound, template, scene or
   // localisation key (the content checker looks them up).
   std::function<void(const NamedReference&)> onNamed;
+  // The limit on nodes built by placed templates (tests lower it).
+  size_t maxNodes = kMaxTemplateNodes;
 };
 
 // Holds the data assets of a template instance, so they live and end with the instance.
