@@ -3,9 +3,14 @@
 
 #include <cstdio>
 #include <regex>
+#include <string>
 
 #include "app/options.h"
 #include "app/tool.h"
+
+#ifndef KEYHOLE_VERSION
+#define KEYHOLE_VERSION "unknown"
+#endif
 
 #ifndef KEYHOLE_DEFAULT_CONTENT
 #define KEYHOLE_DEFAULT_CONTENT "content"
@@ -27,6 +32,8 @@ std::vector<Tool>& Tools() {
 
 namespace {
 
+constexpr long kMaxFrames = 1'000'000'000;
+
 bool ParseScreen(const std::string& text, int& width, int& height) {
   static const std::regex kSize(R"((\d{2,5})x(\d{2,5}))");
   std::smatch match;
@@ -45,16 +52,18 @@ int main(int argc, char** argv) {
   std::string language;
 
   CLI::App cli{"Keyhole: a point-and-click room-escape game"};
+  cli.set_version_flag("--version", std::string("keyhole ") + KEYHOLE_VERSION);
   cli.add_option("--content", options.content, "Content folder (scenes, resources)")
       ->check(CLI::ExistingDirectory);
   cli.add_option("--data-dir", options.dataDir,
                  "Folder for saved progress and settings (default: $XDG_DATA_HOME/keyhole)");
-  cli.add_option("--lang", language, "Interface language by English name, e.g. German");
+  cli.add_option("--lang", language, "Interface language by English name in any case, e.g. German");
   cli.add_option("--screen", screen, "Window or frame size, WxH")->capture_default_str();
   cli.add_flag("--headless", options.headless, "Run without a window (also without a display)");
   cli.add_option("--scene", options.scene, "Scene to start with (default: StartMenu)");
+  // A range of our own: the stock check prints the largest double as its upper bound.
   cli.add_option("--frames", options.frames, "Quit after this many frames")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0L, kMaxFrames, "0 or more"));
   cli.add_option("--screenshot", options.screenshot, "Write the last frame as a PNG file");
   cli.add_option("--script", options.script, "Play a script of player steps")
       ->check(CLI::ExistingFile);

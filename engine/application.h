@@ -31,6 +31,8 @@ class Application {
 
   // The device language by its English name, from LC_ALL, LC_MESSAGES or LANG unless overridden.
   std::string systemLanguage() const;
+  // Whether the language was given (`--lang`) rather than read from the locale.
+  bool systemLanguageOverridden() const { return languageOverride_.has_value(); }
   void OverrideSystemLanguage(std::optional<std::string> language) {
     languageOverride_ = std::move(language);
   }

@@ -1,6 +1,7 @@
 #include "engine/content/document.h"
 
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/json_text.h"
@@ -47,6 +48,12 @@ Document::~Document() {
 }
 
 bool Document::Parse(simdjson::padded_string text, const std::string& file, Diagnostics& out) {
+  // Editors on some systems start UTF-8 files with a byte-order mark; JSON has no place for it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(text.data(), text.size()).starts_with(kByteOrderMark)) {
+    text = simdjson::padded_string(
+        std::string_view(text.data(), text.size()).substr(kByteOrderMark.size()));
+  }
   text_ = std::move(text);
   if (parser_->parse(text_).get(root_) == simdjson::SUCCESS) return CheckTop(file, out);
   std::string_view original(text_.data(), text_.size());

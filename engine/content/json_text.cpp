@@ -1,7 +1,13 @@
 #include "engine/content/json_text.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace keyhole::engine::content {
@@ -218,6 +224,7 @@ class SyntaxScanner {
   }
 
   bool Number() {
+    const size_t numberStart = at_;
     auto digits = [&] {
       size_t start = at_;
       while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
@@ -239,7 +246,28 @@ class SyntaxScanner {
       if (Peek() == '+' || Peek() == '-') ++at_;
       if (!digits()) return Fail("invalid number: digits must follow the exponent"), false;
     }
+    if (!InRange(text_.substr(numberStart, at_ - numberStart))) {
+      at_ = numberStart;
+      return Fail("number out of range"), false;
+    }
     return true;
+  }
+
+  // Whether the parser can hold the number: an integer in 64 bits (signed, or unsigned when not
+  // negative), anything else as a finite double.
+  static bool InRange(std::string_view number) {
+    const char* first = number.data();
+    const char* last = first + number.size();
+    if (number.find_first_of(".eE") == std::string_view::npos) {
+      if (number.front() == '-') {
+        int64_t value = 0;
+        return std::from_chars(first, last, value).ec == std::errc();
+      }
+      uint64_t value = 0;
+      return std::from_chars(first, last, value).ec == std::errc();
+    }
+    // Too small a number reads as zero, as the parser takes it; too large has no value.
+    return std::isfinite(std::strtod(std::string(number).c_str(), nullptr));
   }
 
   void SkipSpace() {

@@ -1,6 +1,8 @@
 #include "game/core/game_manager.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "engine/ads.h"
 #include "engine/content/reflect.h"
@@ -41,11 +43,37 @@ void GameManager::RestoreSavedLevel() {
   levelHelper_->LoadUserData();
 }
 
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
 void GameManager::ChooseLanguage() {
   toolkit::Localization& table = toolkit::Localization::Current();
   std::string system = engine::app().systemLanguage();
-  if (!table.SetCurrentLanguage(system) && !table.knownLanguages().empty()) {
-    table.SetCurrentLanguage(table.knownLanguages().front());
+  const auto& known = table.knownLanguages();
+  // A language given by name matches in any case ("german" is German).
+  auto match = std::find_if(known.begin(), known.end(), [&](const std::string& name) {
+    return SameIgnoringCase(name, system);
+  });
+  if (match != known.end()) system = *match;
+  if (!table.SetCurrentLanguage(system) && !known.empty()) {
+    table.SetCurrentLanguage(known.front());
+    // A locale the game has no text for falls back quietly; a language asked for by name is a
+    // mistake worth a line.
+    if (engine::app().systemLanguageOverridden()) {
+      std::string names;
+      for (const std::string& name : known)
+        names += (names.empty() ? "" : ", ") + name;
+      engine::log::Warning("Unknown language '{}'; the known ones are {}. Using {}", system, names,
+                           table.currentLanguage());
+    }
   }
   engine::log::Info("System language: {}; Localization language: {}", system,
                     table.currentLanguage());

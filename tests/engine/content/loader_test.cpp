@@ -186,11 +186,30 @@ std::string Node(const std::string& fields) {
          "}]}]}";
 }
 
+TEST(ContentLoader, AByteOrderMarkBeforeTheTextIsSkipped) {
+  TestGame game(FixtureGame());
+  engine::Scene scene("Marked");
+  Diagnostics problems;
+  EXPECT_TRUE(engine::content::LoadSceneText("\xEF\xBB\xBF{\"nodes\":[{\"id\":\"n\"}]}", "t.json",
+                                             scene, problems))
+      << problems.Summary();
+  EXPECT_EQ(scene.roots().size(), 1u);
+  // Tiny numbers read as zero: out of range means too large only.
+  EXPECT_TRUE(
+      engine::content::LoadSceneText(Node(R"({"ratio":1e-999})"), "t.json", scene, problems))
+      << problems.Summary();
+}
+
 TEST(ContentLoader, ErrorsNameTheFilePathAndProblem) {
   TestGame game(FixtureGame());
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"{\n  \"nodes\": [,]\n}", "t.json:2:13: syntax error: expected a value"},
       {"[]", "t.json: expected an object at the top of the file"},
+      {"{\"nodes\": [{\"layer\": 1e999}]}", "t.json:1:22: syntax error: number out of range"},
+      {"{\"nodes\": [{\"layer\": 123456789012345678901}]}",
+       "t.json:1:22: syntax error: number out of range"},
+      {"{\"nodes\": [{\"layer\": -9223372036854775809}]}",
+       "t.json:1:22: syntax error: number out of range"},
       {Node(R"({"Ratio":1})"),
        "t.json: nodes[0].components[0].fields.Ratio: unknown field 'Ratio' on "
        "LoaderTestEverything; did you mean 'ratio'?"},
