@@ -97,4 +97,15 @@ std::optional<simdjson::padded_string> ReadPadded(const std::filesystem::path& f
   return text;
 }
 
+std::string WhyUnreadable(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(file, ec);
+  if (ec) return "the file cannot be read: " + ec.message();
+  if (size > kMaxFileBytes) {
+    return "the file is too large (" + std::to_string(size) + " bytes, the limit is " +
+           std::to_string(kMaxFileBytes) + ")";
+  }
+  return "the file cannot be read";
+}
+
 }  // namespace keyhole::engine::content

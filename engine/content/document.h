@@ -41,6 +41,10 @@ class Document {
 // The file's bytes with simdjson's padding, or nullopt when it cannot be read or is too large.
 std::optional<simdjson::padded_string> ReadPadded(const std::filesystem::path& file);
 
+// Why ReadPadded refused a file, for messages: "the file is too large (N bytes, the limit is M)",
+// or the system's reason.
+std::string WhyUnreadable(const std::filesystem::path& file);
+
 // The largest document a parser keeps its buffers for once the file is done (bytes of text).
 inline constexpr size_t kParserKeepBytes = 8 * 1024 * 1024;
 

@@ -96,7 +96,7 @@ LoadContext::TemplateFile* FileLoader::TemplateDocument(const std::string& path)
   }
   auto text = ReadPadded(*file);
   if (!text) {
-    Error("template '" + path + "' cannot be read");
+    Error("template '" + path + "': " + WhyUnreadable(*file));
     return nullptr;
   }
   LoadContext::TemplateFile& entry = load_.templates[path];

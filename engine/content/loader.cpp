@@ -131,7 +131,7 @@ bool LoadSceneFile(const std::filesystem::path& file, Scene& scene, Diagnostics&
   std::string label = file.lexically_proximate(ContentRoot(options)).generic_string();
   auto text = ReadPadded(file);
   if (!text) {
-    out.items.push_back({label, 0, 0, "", "the file cannot be read"});
+    out.items.push_back({label, 0, 0, "", WhyUnreadable(file)});
     return false;
   }
   return LoadScenePadded(std::move(*text), label, scene, out, options);

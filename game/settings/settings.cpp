@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/resources.h"
@@ -15,6 +19,18 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Record files are a few hundred bytes; anything near this is not one of ours.
 constexpr size_t kMaxRecordBytes = engine::Resources::kMaxTextBytes;
+
+// Why a record file could not be read, for the log line.
+std::string WhyUnreadable(const fs::path& file) {
+  std::error_code error;
+  uintmax_t size = fs::file_size(file, error);
+  if (error) return error.message();
+  if (size > kMaxRecordBytes)
+    return fmt::format("{} bytes, over the limit of {} for a record file", size, kMaxRecordBytes);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::strerror(errno);
+  return "the file changed while it was read";
+}
 
 }  // namespace
 
@@ -62,7 +78,7 @@ std::shared_ptr<SettingsRecord> Settings::Load(std::string_view fullTypeName,
 
   try {
     auto text = engine::ReadFileBounded(working, kMaxRecordBytes);
-    if (!text) throw SettingsFormatError("cannot read " + working.string());
+    if (!text) throw SettingsFormatError("cannot be read: " + WhyUnreadable(working));
     auto record = create();
     ParseRecord(*record, *text);
     return record;

@@ -93,5 +93,22 @@ TEST(TemplateLimits, NestingDeeperThanTheLimitIsReportedWithTheChain) {
   EXPECT_EQ(problems.Summary().find("includes itself"), std::string::npos) << problems.Summary();
 }
 
+TEST(TemplateLimits, AFileOverTheSizeLimitSaysSoWithTheLimit) {
+  TempDir dir;
+  TestGame game(Bare());
+  WriteTemplate(dir, "Huge", "");
+  std::filesystem::resize_file(dir.path() / "Resources/Huge.json", 65 * 1024 * 1024);
+  LoadOptions options;
+  options.contentRoot = dir.path();
+  engine::Scene scene("Huge");
+  Diagnostics problems;
+  EXPECT_FALSE(engine::content::LoadSceneText(R"({"nodes":[{"template":"Huge"}]})", "t.json", scene,
+                                              problems, options));
+  EXPECT_NE(problems.Summary().find("template 'Huge': the file is too large (68157440 bytes, the "
+                                    "limit is 67108864)"),
+            std::string::npos)
+      << problems.Summary();
+}
+
 }  // namespace
 }  // namespace keyhole::testing

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include "engine/resources.h"
 #include "game/settings/font_config.h"
 #include "game/settings/game_packs.h"
 #include "game/settings/records.h"
@@ -178,6 +180,31 @@ TEST(SettingsStore, AMalformedWorkingFileFailsEveryGetAndStaysUntouched) {
   }
   // Other records are not affected.
   EXPECT_NO_THROW(UserSettings::Get<UserData>());
+}
+
+TEST(SettingsStore, AnUnreadableWorkingFileIsLoggedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& file) { fs::create_directories(file); }, "directory"},
+      {"too large",
+       [](const fs::path& file) {
+         WriteFile(file, std::string(engine::Resources::kMaxTextBytes + 1, ' '));
+       },
+       "over the limit of"},
+  };
+  for (const auto& unreadable : cases) {
+    SCOPED_TRACE(unreadable.what);
+    TestGame game;
+    fs::path working = game.dataDir() / "UserSettings/UserData.xml";
+    unreadable.make(working);
+    EXPECT_THROW(UserSettings::Get<UserData>(), SettingsDataNotFound);
+    EXPECT_TRUE(game.log().Contains("UserData.xml: cannot be read: ")) << unreadable.what;
+    EXPECT_TRUE(game.log().Contains(unreadable.reason)) << unreadable.what;
+  }
 }
 
 TEST(SettingsStore, ATypeOutsideTheMapIsFiledUnderItsFullTypeName) {
