@@ -64,6 +64,12 @@ class Checker {
       if (instance) RunRegisteredChecks({Label(file), {instance.get()}});
       ++report_.templates;
     }
+    // An empty folder, or one that is not a content folder at all, must not pass as clean.
+    if (report_.scenes == 0 && report_.templates == 0) {
+      report_.problems.items.push_back(
+          {root_.string(), 0, 0, "",
+           "not a content folder: no scene (Scenes/*.json) and no template (Resources/*.json)"});
+    }
     for (const NamedReference& named : named_)
       CheckNamed(named);
     RemoveRepeats();

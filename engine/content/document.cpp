@@ -58,8 +58,10 @@ bool Document::Parse(simdjson::padded_string text, const std::string& file, Diag
   if (parser_->parse(text_).get(root_) == simdjson::SUCCESS) return CheckTop(file, out);
   std::string_view original(text_.data(), text_.size());
   if (MayHaveComments(original)) {
-    simdjson::padded_string blanked(BlankComments(original));
-    if (parser_->parse(blanked).get(root_) == simdjson::SUCCESS) {
+    // A comment left open at the end would hide the rest of the file: an error, with its place.
+    bool unterminated = false;
+    simdjson::padded_string blanked(BlankComments(original, &unterminated));
+    if (!unterminated && parser_->parse(blanked).get(root_) == simdjson::SUCCESS) {
       text_ = std::move(blanked);
       return CheckTop(file, out);
     }

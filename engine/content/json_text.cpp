@@ -41,7 +41,7 @@ bool MayHaveComments(std::string_view text) {
   return false;
 }
 
-std::string BlankComments(std::string_view text) {
+std::string BlankComments(std::string_view text, bool* unterminated) {
   std::string out(text);
   size_t i = 0;
   while (i < out.size()) {
@@ -61,6 +61,7 @@ std::string BlankComments(std::string_view text) {
       i = end;
     } else if (out[next + 1] == '*') {
       size_t end = out.find("*/", next + 2);
+      if (end == std::string::npos && unterminated) *unterminated = true;
       end = end == std::string::npos ? out.size() : end + 2;
       for (size_t k = next; k < end; ++k) {
         if (out[k] != '\n') out[k] = ' ';

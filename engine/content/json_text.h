@@ -14,8 +14,8 @@ namespace keyhole::engine::content {
 // Whether the text may hold a comment (a '/' outside strings).
 bool MayHaveComments(std::string_view text);
 // The text with every comment replaced by spaces (line breaks kept). Text inside strings is
-// untouched; an unterminated block comment is blanked to the end.
-std::string BlankComments(std::string_view text);
+// untouched; an unterminated block comment is blanked to the end (and sets `unterminated`).
+std::string BlankComments(std::string_view text, bool* unterminated = nullptr);
 
 struct SyntaxError {
   int line = 1;

@@ -30,6 +30,15 @@ TEST(CheckTool, FaultsExitWithOneAndUsageErrorsWithTwo) {
   EXPECT_EQ(Check("").status, 2);
 }
 
+TEST(CheckTool, AFolderWithNothingToCheckIsNotClean) {
+  TempDir empty;
+  for (const std::string& folder : {empty.path().string(), std::string("/")}) {
+    ToolRun run = Check("'" + folder + "'");
+    EXPECT_EQ(run.status, 1) << folder << ": " << run.output;
+    EXPECT_TRUE(run.Has("not a content folder")) << folder << ": " << run.output;
+  }
+}
+
 // The tool runs the checks that the game layer registers, next to the engine's own.
 TEST(CheckTool, RunsTheGameLayersChecks) {
   TempDir content;

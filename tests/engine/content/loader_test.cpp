@@ -205,6 +205,7 @@ TEST(ContentLoader, ErrorsNameTheFilePathAndProblem) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"{\n  \"nodes\": [,]\n}", "t.json:2:13: syntax error: expected a value"},
       {"[]", "t.json: expected an object at the top of the file"},
+      {"{\"nodes\": []}\n/* the rest", "t.json:2:1: syntax error: unterminated comment"},
       {"{\"nodes\": [{\"layer\": 1e999}]}", "t.json:1:22: syntax error: number out of range"},
       {"{\"nodes\": [{\"layer\": 123456789012345678901}]}",
        "t.json:1:22: syntax error: number out of range"},
