@@ -1,6 +1,7 @@
 #include "engine/content/check.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/assert.h"
 #include "engine/engine.h"
@@ -40,7 +41,11 @@ class Checker {
  public:
   Checker(fs::path root, Resources& resources) : root_(std::move(root)), resources_(resources) {
     if (auto csv = ReadFileBounded(root_ / "Resources" / "Localization.csv", 16 << 20)) {
-      keys_ = ReadLocalizationKeys(*csv);
+      std::vector<std::string> problems;
+      keys_ = ReadLocalizationKeys(*csv, &problems);
+      for (std::string& problem : problems)
+        report_.problems.items.push_back(
+            {"Resources/Localization.csv", 0, 0, "", std::move(problem)});
       hasTable_ = true;
     }
   }
@@ -186,20 +191,30 @@ std::string NodePath(const Node& node) {
   return path;
 }
 
-std::set<std::string> ReadLocalizationKeys(const std::string& csv) {
+std::set<std::string> ReadLocalizationKeys(const std::string& csv,
+                                           std::vector<std::string>* problems) {
   std::set<std::string> keys;
+  auto problem = [&](int row, const std::string& what) {
+    if (problems) problems->push_back("row " + std::to_string(row) + ": " + what);
+  };
   size_t i = csv.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte order mark
   bool header = true;
+  int row = 0;
   while (i < csv.size()) {
+    ++row;
+    const size_t rowStart = i;
     // The first field of the row.
     std::string key;
+    bool closed = true;
     if (csv[i] == '"') {
+      closed = false;
       for (++i; i < csv.size(); ++i) {
         if (csv[i] == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
           key += '"';
           ++i;
         } else if (csv[i] == '"') {
           ++i;
+          closed = true;
           break;
         } else {
           key += csv[i];
@@ -214,9 +229,21 @@ std::set<std::string> ReadLocalizationKeys(const std::string& csv) {
       if (csv[i] == '"') quoted = !quoted;
       if (!quoted && csv[i] == '\n') break;
     }
+    const std::string_view text(csv.data() + rowStart, std::min(i, csv.size()) - rowStart);
     ++i;
-    if (!header && !key.empty()) keys.insert(key);
-    header = false;
+    if (!closed || quoted) {
+      problem(row, "a quote is never closed (the rest of the file is read as one field)");
+      break;
+    }
+    if (header) {
+      header = false;
+      continue;
+    }
+    if (key.empty()) {
+      if (text.find_first_not_of(" \t\r,") != std::string_view::npos) problem(row, "no key");
+    } else if (!keys.insert(key).second) {
+      problem(row, "the key '" + key + "' is given twice");
+    }
   }
   return keys;
 }

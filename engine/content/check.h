@@ -57,7 +57,10 @@ struct CheckReport {
 // null and its content root is the folder; else the folder's own).
 CheckReport CheckContent(const std::filesystem::path& contentRoot, Resources* resources = nullptr);
 
-// The keys of a localisation table: the first column of each row after the header.
-std::set<std::string> ReadLocalizationKeys(const std::string& csv);
+// The keys of a localisation table: the first column of each row after the header. What the
+// game would stumble on goes to `problems` ("row 3: ..."): a quote never closed, a key given
+// twice, a row without a key.
+std::set<std::string> ReadLocalizationKeys(const std::string& csv,
+                                           std::vector<std::string>* problems = nullptr);
 
 }  // namespace keyhole::engine::content

@@ -53,6 +53,23 @@ TEST(ContentCheck, LocalizationKeysAreTheFirstColumnAfterTheHeader) {
   EXPECT_EQ(keys, (std::set<std::string>{"plain", "with \"quotes\", and comma", "multi", "last"}));
 }
 
+TEST(ContentCheck, ALocalizationTableTheGameWouldMisreadIsReported) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"KEY,English\nok,Fine\nbad,\"never closed\nnext,Next\n", "row 3: a quote is never closed"},
+      {"KEY,English\nsame,One\nsame,Two\n", "row 3: the key 'same' is given twice"},
+      {"KEY,English\nok,Fine\n,No key\n", "row 3: no key"},
+  };
+  for (const auto& [csv, wanted] : cases) {
+    std::vector<std::string> problems;
+    engine::content::ReadLocalizationKeys(csv, &problems);
+    ASSERT_EQ(problems.size(), 1u) << csv;
+    EXPECT_EQ(problems[0].rfind(wanted, 0), 0u) << problems[0];
+  }
+  std::vector<std::string> none;
+  engine::content::ReadLocalizationKeys("KEY,English\nok,Fine\n\n", &none);
+  EXPECT_TRUE(none.empty()) << none.front();
+}
+
 TEST(ContentCheck, RegisteringTwoChecksUnderOneNameIsAMistake) {
 #ifdef NDEBUG
   GTEST_SKIP() << "contracts are checked in debug and sanitizer builds";
