@@ -184,13 +184,16 @@ bool GameplayObject::IsActive() const {
 }
 
 void GameplayObject::SetIsActive(bool isActive) {
+  // The event follows what IsActive reports: a collider added on activation is enabled from the
+  // start, which is still a change from "no collider".
+  bool wasActive = IsActive();
   engine::BoxCollider* collider = _colliderComponent.get();
   if (!collider) {
     collider = isActive ? ColliderComponent() : node().GetComponent<engine::BoxCollider>();
     if (!collider) return;
     _colliderComponent = collider;
   }
-  if (collider->enabled() == isActive) return;
+  if (wasActive == isActive) return;
   collider->SetEnabled(isActive);
   for (MechanicKind kind : {MechanicKind::Drag, MechanicKind::Rotate, MechanicKind::LookAt}) {
     if (engine::Component* mechanic = FindMechanic(kind)) mechanic->SetEnabled(isActive);
@@ -244,6 +247,10 @@ int GameplayObject::Rotation() {
 }
 
 void GameplayObject::SetRotation(int rotation) {
+  // Compared in the range the getter reports, so 270 at -90 is no change.
+  rotation %= 360;
+  if (rotation > 180) rotation -= 360;
+  if (rotation <= -180) rotation += 360;
   if (rotation == _rotation) return;
   glm::vec3 angles = transform().localEulerAngles();
   transform().SetLocalEulerAngles({angles.x, angles.y, static_cast<float>(rotation)});

@@ -146,9 +146,9 @@ TEST_F(GameplayObjectTest, ActivityFollowsTheColliderAndAddsOneWhenMissing) {
   ASSERT_NE(node->GetComponent<engine::BoxCollider>(), nullptr);
   EXPECT_FLOAT_EQ(node->GetComponent<engine::BoxCollider>()->size().x, 40.0f);
   EXPECT_TRUE(object->IsActive());
-  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"active true"})) << "IsActive changed";
   object->SetIsActive(false);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"active false"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"active true", "active false"}));
 }
 
 // A mechanic that follows its object's activity.

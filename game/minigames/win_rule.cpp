@@ -1,0 +1,243 @@
+#include "game/minigames/win_rule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/content/reflect.h"
+#include "engine/log.h"
+
+namespace keyhole {
+
+namespace {
+
+std::string BlockName(const char* list, size_t index) {
+  return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+void CheckAngle(int angle, const std::string& where, std::vector<std::string>& problems) {
+  if (angle < -179 || angle > 180) {
+    problems.push_back(where + ": angle " + std::to_string(angle) +
+                       " lies outside -179..180 and can never match");
+  }
+}
+
+}  // namespace
+
+KEYHOLE_ASSET(WinRule).Abstract();
+
+KEYHOLE_RECORD(PositionBlock)
+    .Field("gameplayObject", &PositionBlock::gameplayObject)
+    .Required()
+    .Field("deltaDistance", &PositionBlock::deltaDistance)
+    .Field("positions", &PositionBlock::positions);
+KEYHOLE_RECORD(RotationBlock)
+    .Field("gameplayObject", &RotationBlock::gameplayObject)
+    .Required()
+    .Field("delta", &RotationBlock::delta)
+    .Field("angles", &RotationBlock::angles);
+KEYHOLE_RECORD(StateBlock)
+    .Field("gameplayObject", &StateBlock::gameplayObject)
+    .Required()
+    .Field("isActive", &StateBlock::isActive)
+    .Field("isVisible", &StateBlock::isVisible);
+
+KEYHOLE_ASSET(PositionRule)
+    .Base<WinRule>()
+    .Field("PositionBlocks", &PositionRule::PositionBlocks)
+    .Validate([](const PositionRule& rule, std::vector<std::string>& problems) {
+      if (rule.PositionBlocks.empty()) problems.push_back("PositionBlocks: a rule needs blocks");
+      for (size_t i = 0; i < rule.PositionBlocks.size(); ++i) {
+        const PositionBlock& block = rule.PositionBlocks[i];
+        std::string where = BlockName("PositionBlocks", i);
+        if (block.positions.empty()) problems.push_back(where + ": a block needs positions");
+        if (!(block.deltaDistance >= 0.0f) || !std::isfinite(block.deltaDistance)) {
+          problems.push_back(where + ": deltaDistance must be a finite value of 0 or more");
+        }
+      }
+    });
+KEYHOLE_ASSET(RotationRule)
+    .Base<WinRule>()
+    .Field("RotationBlocks", &RotationRule::RotationBlocks)
+    .Validate([](const RotationRule& rule, std::vector<std::string>& problems) {
+      if (rule.RotationBlocks.empty()) problems.push_back("RotationBlocks: a rule needs blocks");
+      for (size_t i = 0; i < rule.RotationBlocks.size(); ++i) {
+        const RotationBlock& block = rule.RotationBlocks[i];
+        std::string where = BlockName("RotationBlocks", i);
+        if (block.angles.empty()) problems.push_back(where + ": a block needs angles");
+        if (!(block.delta >= 0.0f) || !std::isfinite(block.delta)) {
+          problems.push_back(where + ": delta must be a finite value of 0 or more");
+        }
+        for (int angle : block.angles)
+          CheckAngle(angle, where, problems);
+      }
+    });
+KEYHOLE_ASSET(StateRule)
+    .Base<WinRule>()
+    .Field("StateBlocks", &StateRule::StateBlocks)
+    .Validate([](const StateRule& rule, std::vector<std::string>& problems) {
+      if (rule.StateBlocks.empty()) problems.push_back("StateBlocks: a rule needs blocks");
+    });
+
+// --- WinRule --------------------------------------------------------------------------------
+
+void WinRule::OnCheckWinCompleted(bool isWin) {
+  CheckWinCompleted.Raise(this, CheckWinArgs(isWin));
+}
+
+void WinRule::Watch(const std::vector<GameplayObject*>& objects, Watched what,
+                    void (*evaluate)(WinRule&)) {
+  Unwatch();
+  LogEmptyBlocks(objects);
+  _checking = true;
+  auto handler = [this, evaluate] {
+    if (_checking) evaluate(*this);
+  };
+  for (GameplayObject* object : objects) {
+    if (!object) continue;
+    bool seen = std::any_of(_subscriptions.begin(), _subscriptions.end(),
+                            [&](const Subscription& s) { return s.object.get() == object; });
+    if (seen) continue;
+    Subscription subscription;
+    subscription.object = object;
+    subscription.what = what;
+    switch (what) {
+      case Watched::Position:
+        subscription.first = object->PositionChanged.Subscribe(
+            [handler](GameplayObject*, const PositionChangedArgs&) { handler(); });
+        break;
+      case Watched::Rotation:
+        subscription.first = object->RotationChanged.Subscribe(
+            [handler](GameplayObject*, const RotationChangedArgs&) { handler(); });
+        break;
+      case Watched::State:
+        subscription.first =
+            object->IsActiveChanged.Subscribe([handler](InteractiveObject*, bool) { handler(); });
+        subscription.second =
+            object->IsVisibleChanged.Subscribe([handler](InteractiveObject*, bool) { handler(); });
+        break;
+    }
+    _subscriptions.push_back(subscription);
+  }
+}
+
+void WinRule::Unwatch() {
+  _checking = false;
+  for (const Subscription& subscription : _subscriptions) {
+    GameplayObject* object = subscription.object.get();
+    if (!object) continue;
+    switch (subscription.what) {
+      case Watched::Position:
+        object->PositionChanged.Unsubscribe(subscription.first);
+        break;
+      case Watched::Rotation:
+        object->RotationChanged.Unsubscribe(subscription.first);
+        break;
+      case Watched::State:
+        object->IsActiveChanged.Unsubscribe(subscription.first);
+        object->IsVisibleChanged.Unsubscribe(subscription.second);
+        break;
+    }
+  }
+  _subscriptions.clear();
+}
+
+void WinRule::LogEmptyBlocks(const std::vector<GameplayObject*>& blockObjects) const {
+  for (size_t i = 0; i < blockObjects.size(); ++i) {
+    if (!blockObjects[i]) {
+      engine::log::Error("Win rule {}: block {} has no object; the rule can never be won",
+                         GetName(), i);
+    }
+  }
+}
+
+// --- Blocks ---------------------------------------------------------------------------------
+
+bool PositionBlock::Passes() const {
+  const GameplayObject* object = gameplayObject.get();
+  if (!object) return false;
+  Vector2i at = object->Position();
+  return std::any_of(positions.begin(), positions.end(), [&](Vector2i p) {
+    if (deltaDistance == 0.0f) return at == p;
+    return (at - p).Magnitude() <= deltaDistance;
+  });
+}
+
+bool RotationBlock::Passes() const {
+  GameplayObject* object = gameplayObject.get();
+  if (!object) return false;
+  // A playing animation only counts when the object reports during it.
+  if (object->HasAnimationComponent()) {
+    bool reports = object->AnimationNotifyEveryFrame || object->AnimationNotifyOnBeginFrame ||
+                   (object->AnimationNotifyOnEndFrame && !object->AnimationIsPlaying());
+    if (!reports) return false;
+  }
+  int at = object->Rotation();
+  return std::any_of(angles.begin(), angles.end(), [&](int a) {
+    if (delta == 0.0f) return at == a;
+    return static_cast<float>(std::abs(at - a)) <= delta;
+  });
+}
+
+bool StateBlock::Passes() const {
+  GameplayObject* object = gameplayObject.get();
+  return object && object->IsActive() == isActive && object->IsVisible() == isVisible;
+}
+
+// --- Rules ----------------------------------------------------------------------------------
+
+namespace {
+
+template <class Block>
+bool AllPass(const std::vector<Block>& blocks) {
+  return std::all_of(blocks.begin(), blocks.end(), [](const Block& b) { return b.Passes(); });
+}
+
+}  // namespace
+
+void PositionRule::StartCheck() {
+  Watch(BlockObjects(PositionBlocks), Watched::Position,
+        [](WinRule& rule) { static_cast<PositionRule&>(rule).CheckWin(); });
+}
+
+std::vector<GameplayObject*> PositionRule::GetGameplayObjects() const {
+  auto objects = BlockObjects(PositionBlocks);
+  std::erase(objects, nullptr);
+  return objects;
+}
+
+void PositionRule::CheckWin() {
+  OnCheckWinCompleted(AllPass(PositionBlocks));
+}
+
+void RotationRule::StartCheck() {
+  Watch(BlockObjects(RotationBlocks), Watched::Rotation,
+        [](WinRule& rule) { static_cast<RotationRule&>(rule).CheckWin(); });
+}
+
+std::vector<GameplayObject*> RotationRule::GetGameplayObjects() const {
+  auto objects = BlockObjects(RotationBlocks);
+  std::erase(objects, nullptr);
+  return objects;
+}
+
+void RotationRule::CheckWin() {
+  OnCheckWinCompleted(AllPass(RotationBlocks));
+}
+
+void StateRule::StartCheck() {
+  Watch(BlockObjects(StateBlocks), Watched::State,
+        [](WinRule& rule) { static_cast<StateRule&>(rule).CheckWin(); });
+}
+
+std::vector<GameplayObject*> StateRule::GetGameplayObjects() const {
+  auto objects = BlockObjects(StateBlocks);
+  std::erase(objects, nullptr);
+  return objects;
+}
+
+void StateRule::CheckWin() {
+  OnCheckWinCompleted(AllPass(StateBlocks));
+}
+
+}  // namespace keyhole
