@@ -85,13 +85,13 @@ void WinRule::OnCheckWinCompleted(bool isWin) {
   CheckWinCompleted.Raise(this, CheckWinArgs(isWin));
 }
 
-void WinRule::Watch(const std::vector<GameplayObject*>& objects, Watched what,
-                    void (*evaluate)(WinRule&)) {
+void WinRule::Watch(const std::vector<GameplayObject*>& objects, Watched what, Evaluate evaluate) {
   Unwatch();
   LogEmptyBlocks(objects);
   _checking = true;
-  auto handler = [this, evaluate] {
-    if (_checking) evaluate(*this);
+  uint64_t generation = _generation;
+  auto handler = [this, evaluate, generation](GameplayObject* sender) {
+    if (_checking && generation == _generation) evaluate(*this, sender);
   };
   for (GameplayObject* object : objects) {
     if (!object) continue;
@@ -104,17 +104,17 @@ void WinRule::Watch(const std::vector<GameplayObject*>& objects, Watched what,
     switch (what) {
       case Watched::Position:
         subscription.first = object->PositionChanged.Subscribe(
-            [handler](GameplayObject*, const PositionChangedArgs&) { handler(); });
+            [handler](GameplayObject* sender, const PositionChangedArgs&) { handler(sender); });
         break;
       case Watched::Rotation:
         subscription.first = object->RotationChanged.Subscribe(
-            [handler](GameplayObject*, const RotationChangedArgs&) { handler(); });
+            [handler](GameplayObject* sender, const RotationChangedArgs&) { handler(sender); });
         break;
       case Watched::State:
-        subscription.first =
-            object->IsActiveChanged.Subscribe([handler](InteractiveObject*, bool) { handler(); });
-        subscription.second =
-            object->IsVisibleChanged.Subscribe([handler](InteractiveObject*, bool) { handler(); });
+        subscription.first = object->IsActiveChanged.Subscribe(
+            [handler, object](InteractiveObject*, bool) { handler(object); });
+        subscription.second = object->IsVisibleChanged.Subscribe(
+            [handler, object](InteractiveObject*, bool) { handler(object); });
         break;
     }
     _subscriptions.push_back(subscription);
@@ -123,6 +123,7 @@ void WinRule::Watch(const std::vector<GameplayObject*>& objects, Watched what,
 
 void WinRule::Unwatch() {
   _checking = false;
+  ++_generation;
   for (const Subscription& subscription : _subscriptions) {
     GameplayObject* object = subscription.object.get();
     if (!object) continue;
@@ -197,7 +198,7 @@ bool AllPass(const std::vector<Block>& blocks) {
 
 void PositionRule::StartCheck() {
   Watch(BlockObjects(PositionBlocks), Watched::Position,
-        [](WinRule& rule) { static_cast<PositionRule&>(rule).CheckWin(); });
+        [](WinRule& rule, GameplayObject*) { static_cast<PositionRule&>(rule).CheckWin(); });
 }
 
 std::vector<GameplayObject*> PositionRule::GetGameplayObjects() const {
@@ -212,7 +213,7 @@ void PositionRule::CheckWin() {
 
 void RotationRule::StartCheck() {
   Watch(BlockObjects(RotationBlocks), Watched::Rotation,
-        [](WinRule& rule) { static_cast<RotationRule&>(rule).CheckWin(); });
+        [](WinRule& rule, GameplayObject*) { static_cast<RotationRule&>(rule).CheckWin(); });
 }
 
 std::vector<GameplayObject*> RotationRule::GetGameplayObjects() const {
@@ -227,7 +228,7 @@ void RotationRule::CheckWin() {
 
 void StateRule::StartCheck() {
   Watch(BlockObjects(StateBlocks), Watched::State,
-        [](WinRule& rule) { static_cast<StateRule&>(rule).CheckWin(); });
+        [](WinRule& rule, GameplayObject*) { static_cast<StateRule&>(rule).CheckWin(); });
 }
 
 std::vector<GameplayObject*> StateRule::GetGameplayObjects() const {

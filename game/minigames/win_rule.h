@@ -12,6 +12,7 @@
 // that ends the check) would otherwise evaluate and report again.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/content/reflected.h"
@@ -43,8 +44,11 @@ class WinRule : public engine::Object {
 
  protected:
   enum class Watched { Position, Rotation, State };
-  // Subscribes `evaluate` to the watched events of each distinct object, and starts checking.
-  void Watch(const std::vector<GameplayObject*>& objects, Watched what, void (*evaluate)(WinRule&));
+  // Subscribes `evaluate` (with the object that changed) to the watched events of each distinct
+  // object, and starts checking. Handlers of an earlier Watch, still running in a raise that
+  // began before, are ignored.
+  using Evaluate = void (*)(WinRule&, GameplayObject* sender);
+  void Watch(const std::vector<GameplayObject*>& objects, Watched what, Evaluate evaluate);
   // Removes every subscription and stops checking.
   void Unwatch();
   // Logs the blocks that name no object (they can never pass).
@@ -60,6 +64,7 @@ class WinRule : public engine::Object {
   };
   std::vector<Subscription> _subscriptions;
   bool _checking = false;
+  uint64_t _generation = 0;
 };
 
 class PositionBlock {
