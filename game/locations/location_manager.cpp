@@ -85,20 +85,27 @@ void LocationManager::Init() {
 
 void LocationManager::SwitchToRootLocation() {
   _locationsStack.clear();
+  // Every other location is left before the root is entered (as in any switch), so a minigame
+  // that the root's EnterLocation operations start is not ended by a later leave.
+  Location* root = nullptr;
   for (const auto& ref : Locations) {
     Location* location = ref.get();
     if (!location) continue;
     if (location->IsRoot()) {
-      rootLocation = location;
-      currentLocation = location;
-      location->ActivateLocation();
-      _locationsStack.emplace_back(location);
-      OnSwitchLocationEvent.Raise(location);
+      if (!root) root = location;
     } else {
       location->DeactivateLocation();
     }
     if (location->IsLast()) lastLocation = location;
   }
+  if (!root) return;
+  engine::Ref<Location> kept = root;
+  rootLocation = root;
+  currentLocation = root;
+  root->ActivateLocation();
+  if (!kept.get()) return;
+  _locationsStack.emplace_back(kept.get());
+  OnSwitchLocationEvent.Raise(kept.get());
 }
 
 bool LocationManager::MaySwitch(const Location& target) const {

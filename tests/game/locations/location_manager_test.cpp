@@ -54,7 +54,7 @@ class LocationManagerTest : public LevelTest {
 
 TEST_F(LocationManagerTest, StartShowsTheRootAndLeavesEveryOtherLocation) {
   LocationManager* manager = LoadFourRooms();
-  EXPECT_EQ(Trace(), (Lines{"enter A", "leave B", "leave C", "leave P"}));
+  EXPECT_EQ(Trace(), (Lines{"leave B", "leave C", "leave P", "enter A"}));
   EXPECT_EQ(manager->RootLocation(), Room("A"));
   EXPECT_EQ(manager->CurrentLocation(), Room("A"));
   EXPECT_EQ(manager->LastLocation(), Room("C"));
