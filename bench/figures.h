@@ -5,9 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/engine.h"
 #include "engine/log.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -49,6 +51,20 @@ inline void PrintFigure(const std::string& name, double value, const std::string
                         const std::string& target) {
   std::printf("figure: %s = %.3g %s (target <= %s)\n", name.c_str(), value, unit.c_str(),
               target.c_str());
+}
+
+// A headless game of the demo's screen size that draws nothing, on `content`, with a data folder
+// of the benchmark's own (`name`) in the temporary folder.
+inline engine::EngineConfig HeadlessGameConfig(const std::string& name,
+                                               std::filesystem::path content) {
+  engine::EngineConfig config;
+  config.backend = "headless";
+  config.width = 1280;
+  config.height = 720;
+  config.renderFrames = false;
+  config.contentDir = std::move(content);
+  config.dataDir = std::filesystem::temp_directory_path() / ("keyhole-bench-" + name);
+  return config;
 }
 
 }  // namespace keyhole::bench

@@ -24,14 +24,7 @@ constexpr int kPanelFlights = 6;
 constexpr float kNeverLands = 1.0e9f;
 
 engine::EngineConfig BenchConfig(std::filesystem::path content = KEYHOLE_CONTENT_DIR) {
-  engine::EngineConfig config;
-  config.backend = "headless";
-  config.width = 1280;
-  config.height = 720;
-  config.renderFrames = false;
-  config.contentDir = std::move(content);
-  config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench-inventory";
-  return config;
+  return bench::HeadlessGameConfig("inventory", std::move(content));
 }
 
 std::vector<engine::Node*> MakeNodes(engine::Scene& scene, int count) {

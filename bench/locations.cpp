@@ -28,14 +28,7 @@ constexpr int kLocations = 50;
 constexpr int kOperationsEach = 4;
 
 engine::EngineConfig BenchConfig(std::filesystem::path content = KEYHOLE_CONTENT_DIR) {
-  engine::EngineConfig config;
-  config.backend = "headless";
-  config.width = 1280;
-  config.height = 720;
-  config.renderFrames = false;
-  config.contentDir = std::move(content);
-  config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench-locations";
-  return config;
+  return bench::HeadlessGameConfig("locations", std::move(content));
 }
 
 // The cheapest honest action: it counts its runs.
