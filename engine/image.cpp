@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -107,6 +108,81 @@ void Blend(Rgba8& dst, float r, float g, float b, float a) {
   dst.g = ToByte(g * a + dst.g / 255.0f * inv);
   dst.b = ToByte(b * a + dst.b / 255.0f * inv);
   dst.a = ToByte(a + dst.a / 255.0f * inv);
+}
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255 + 127.
+inline uint32_t Div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// "Source over" in integers: the colour channels are straight (not premultiplied), alpha 0..255.
+// The pixel is read once and written once, as a whole: byte stores may alias anything, so
+// channel by channel the compiler would reload around every store.
+inline void BlendBytes(Rgba8& dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  const uint32_t inv = 255 - a;
+  const Rgba8 d = dst;
+  dst = {static_cast<uint8_t>(Div255(r * a + d.r * inv)),
+         static_cast<uint8_t>(Div255(g * a + d.g * inv)),
+         static_cast<uint8_t>(Div255(b * a + d.b * inv)),
+         static_cast<uint8_t>(a + Div255(d.a * inv))};
+}
+
+// One row of texels over one row of pixels, untinted: runs of opaque texels are copied whole.
+inline void BlendRow(Rgba8* dst, const Rgba8* src, int n) {
+  int i = 0;
+  while (i < n) {
+    if (src[i].a == 255) {
+      int end = i + 1;
+      // Four pixels at a time while all four are opaque (alpha is the top byte of each).
+      static_assert(std::endian::native == std::endian::little);
+      constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+      while (end + 4 <= n) {
+        uint64_t a, b;
+        std::memcpy(&a, src + end, 8);
+        std::memcpy(&b, src + end + 2, 8);
+        if ((a & b & kAlphas) != kAlphas) break;
+        end += 4;
+      }
+      while (end < n && src[end].a == 255)
+        ++end;
+      std::memcpy(dst + i, src + i, sizeof(Rgba8) * static_cast<size_t>(end - i));
+      i = end;
+      continue;
+    }
+    const Rgba8 t = src[i];
+    if (t.a != 0) BlendBytes(dst[i], t.r, t.g, t.b, t.a);
+    ++i;
+  }
+}
+
+// A tint as bytes; white and opaque is the common case that needs no multiplication.
+struct ByteTint {
+  uint32_t r, g, b, a;
+  bool identity() const { return r == 255 && g == 255 && b == 255 && a == 255; }
+};
+
+ByteTint ToByteTint(Color c) {
+  return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
+// One texel over a pixel, tinted.
+inline void BlendTexel(Rgba8& dst, Rgba8 texel, const ByteTint& tint) {
+  const uint32_t a = Div255(texel.a * tint.a);
+  if (a == 0) return;
+  const uint32_t r = Div255(texel.r * tint.r);
+  const uint32_t g = Div255(texel.g * tint.g);
+  const uint32_t b = Div255(texel.b * tint.b);
+  if (a == 255) {
+    dst = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
+    return;
+  }
+  BlendBytes(dst, r, g, b, a);
+}
+
+// A quad whose sides run along the screen axes, unflipped: drawn with integer spans.
+bool IsUpright(const Quad& quad) {
+  return quad.axisU.y == 0.0f && quad.axisV.x == 0.0f && quad.axisU.x > 0.0f && quad.axisV.y > 0.0f;
 }
 
 // The font library is set up once for the process and never torn down: its state is the
@@ -257,23 +333,8 @@ void Canvas::Clear(Color color) {
 template <class Shade>
 void Canvas::Rasterize(const Quad& quad, Shade&& shade) {
   ++drawCalls_;
-  const glm::vec2 corners[4] = {quad.origin, quad.origin + quad.axisU, quad.origin + quad.axisV,
-                                quad.origin + quad.axisU + quad.axisV};
-  glm::vec2 lo = corners[0], hi = corners[0];
-  for (const auto& c : corners) {
-    lo = glm::min(lo, c);
-    hi = glm::max(hi, c);
-  }
-  int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
-  int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
-  int x1 = std::min(width(), static_cast<int>(std::ceil(hi.x)));
-  int y1 = std::min(height(), static_cast<int>(std::ceil(hi.y)));
-  if (clip_) {
-    x0 = std::max(x0, clip_->x0);
-    y0 = std::max(y0, clip_->y0);
-    x1 = std::min(x1, clip_->x1);
-    y1 = std::min(y1, clip_->y1);
-  }
+  const PixelRect covered = Covered(quad);
+  const int x0 = covered.x0, y0 = covered.y0, x1 = covered.x1, y1 = covered.y1;
   if (x0 >= x1 || y0 >= y1) return;
   float det = quad.axisU.x * quad.axisV.y - quad.axisU.y * quad.axisV.x;
   if (std::abs(det) < 1e-6f) return;
@@ -292,24 +353,125 @@ void Canvas::Rasterize(const Quad& quad, Shade&& shade) {
   }
 }
 
+PixelRect Canvas::Covered(const Quad& quad) const {
+  const glm::vec2 corners[4] = {quad.origin, quad.origin + quad.axisU, quad.origin + quad.axisV,
+                                quad.origin + quad.axisU + quad.axisV};
+  glm::vec2 lo = corners[0], hi = corners[0];
+  for (const auto& c : corners) {
+    lo = glm::min(lo, c);
+    hi = glm::max(hi, c);
+  }
+  PixelRect r;
+  r.x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
+  r.y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
+  r.x1 = std::min(width(), static_cast<int>(std::ceil(hi.x)));
+  r.y1 = std::min(height(), static_cast<int>(std::ceil(hi.y)));
+  if (clip_) {
+    r.x0 = std::max(r.x0, clip_->x0);
+    r.y0 = std::max(r.y0, clip_->y0);
+    r.x1 = std::min(r.x1, clip_->x1);
+    r.y1 = std::min(r.y1, clip_->y1);
+  }
+  return r;
+}
+
+// The pixels of an upright quad are those whose centre lies inside it: along one axis, the
+// positions p with 0 <= (p + 0.5 - origin) / length < 1, computed as the general path does.
+void Canvas::UprightSpan(float origin, float length, int lo, int hi, int& first, int& last) const {
+  first = hi;
+  last = lo;
+  const float inv = 1.0f / length;
+  for (int p = lo; p < hi; ++p) {
+    float t = (static_cast<float>(p) + 0.5f - origin) * inv;
+    if (t >= 0.0f && t < 1.0f) {
+      if (first == hi) first = p;
+      last = p + 1;
+    }
+  }
+}
+
 void Canvas::FillQuad(const Quad& quad, Color color) {
   if (color.a <= 0.0f) return;
-  Rasterize(quad,
-            [&](Rgba8& dst, float, float) { Blend(dst, color.r, color.g, color.b, color.a); });
+  if (!IsUpright(quad)) {
+    Rasterize(quad,
+              [&](Rgba8& dst, float, float) { Blend(dst, color.r, color.g, color.b, color.a); });
+    return;
+  }
+  ++drawCalls_;
+  const PixelRect r = Covered(quad);
+  if (r.empty()) return;
+  int x0, x1, y0, y1;
+  UprightSpan(quad.origin.x, quad.axisU.x, r.x0, r.x1, x0, x1);
+  UprightSpan(quad.origin.y, quad.axisV.y, r.y0, r.y1, y0, y1);
+  if (x0 >= x1 || y0 >= y1) return;
+  const ByteTint c = ToByteTint(color);
+  const Rgba8 solid{static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b),
+                    255};
+  for (int y = y0; y < y1; ++y) {
+    Rgba8* row = &image_.at(0, height() - 1 - y);
+    if (c.a == 255) {
+      std::fill(row + x0, row + x1, solid);
+    } else {
+      for (int x = x0; x < x1; ++x)
+        BlendBytes(row[x], c.r, c.g, c.b, c.a);
+    }
+  }
 }
 
 void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
   if (image.empty() || tint.a <= 0.0f) return;
   const int w = image.width();
   const int h = image.height();
-  Rasterize(quad, [&](Rgba8& dst, float u, float v) {
+  const ByteTint byteTint = ToByteTint(tint);
+  if (!IsUpright(quad)) {
+    Rasterize(quad, [&](Rgba8& dst, float u, float v) {
+      int tx = std::min(w - 1, static_cast<int>(u * w));
+      int row = std::min(h - 1, static_cast<int>((1.0f - v) * h));
+      BlendTexel(dst, image.at(tx, row), byteTint);
+    });
+    return;
+  }
+  ++drawCalls_;
+  const PixelRect r = Covered(quad);
+  if (r.empty()) return;
+  int x0, x1, y0, y1;
+  UprightSpan(quad.origin.x, quad.axisU.x, r.x0, r.x1, x0, x1);
+  UprightSpan(quad.origin.y, quad.axisV.y, r.y0, r.y1, y0, y1);
+  if (x0 >= x1 || y0 >= y1) return;
+  // The texel column of every screen column, once per draw (a scratch buffer of the canvas).
+  columns_.resize(static_cast<size_t>(x1 - x0));
+  const float invU = 1.0f / quad.axisU.x;
+  bool identityColumns = true;
+  for (int x = x0; x < x1; ++x) {
+    float u = (static_cast<float>(x) + 0.5f - quad.origin.x) * invU;
     int tx = std::min(w - 1, static_cast<int>(u * w));
-    int row = std::min(h - 1, static_cast<int>((1.0f - v) * h));
-    const Rgba8& texel = image.at(tx, row);
-    if (texel.a == 0) return;
-    Blend(dst, texel.r / 255.0f * tint.r, texel.g / 255.0f * tint.g, texel.b / 255.0f * tint.b,
-          texel.a / 255.0f * tint.a);
-  });
+    columns_[x - x0] = tx;
+    identityColumns = identityColumns && tx == columns_[0] + (x - x0);
+  }
+  const float invV = 1.0f / quad.axisV.y;
+  const bool plain = byteTint.identity();
+  for (int y = y0; y < y1; ++y) {
+    float v = (static_cast<float>(y) + 0.5f - quad.origin.y) * invV;
+    int texRow = std::min(h - 1, static_cast<int>((1.0f - v) * h));
+    const Rgba8* src = &image.at(0, texRow);
+    Rgba8* dst = &image_.at(x0, height() - 1 - y);
+    const int n = x1 - x0;
+    if (plain && identityColumns) {
+      BlendRow(dst, src + columns_[0], n);
+    } else if (plain) {
+      for (int i = 0; i < n; ++i) {
+        const Rgba8 t = src[columns_[i]];
+        if (t.a == 255) {
+          dst[i] = t;
+        } else if (t.a != 0) {
+          BlendBytes(dst[i], t.r, t.g, t.b, t.a);
+        }
+      }
+    } else {
+      for (int i = 0; i < n; ++i)
+        BlendTexel(dst[i], src[columns_[i]], byteTint);
+    }
+  }
 }
 
 Rgba8 Canvas::PixelAt(int x, int y) const {

@@ -113,8 +113,12 @@ class Canvas {
  private:
   template <class Shade>
   void Rasterize(const Quad& quad, Shade&& shade);
+  // The pixels a quad's bounding box covers, within the canvas and the clip.
+  PixelRect Covered(const Quad& quad) const;
+  void UprightSpan(float origin, float length, int lo, int hi, int& first, int& last) const;
 
   Image image_;
+  std::vector<int> columns_;
   int64_t drawCalls_ = 0;
   std::optional<PixelRect> clip_;
 };

@@ -1,0 +1,156 @@
+// The software canvas at 1920x1080: a full-screen opaque backdrop and 510 blended 64x64 sprites,
+// drawn through the canvas, next to a plain single-threaded integer blitter of the same pixels
+// written here (a row copy of the backdrop, then per sprite an integer "source over" of each
+// texel). Also an opaque full-screen image alone, next to a plain copy of its rows.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bench/figures.h"
+#include "engine/image.h"
+
+namespace {
+
+using keyhole::engine::Canvas;
+using keyhole::engine::Color;
+using keyhole::engine::Image;
+using keyhole::engine::Quad;
+using keyhole::engine::Rgba8;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kSprites = 510;
+constexpr int kSide = 64;
+
+Image Backdrop() {
+  Image image(kWidth, kHeight);
+  for (int row = 0; row < kHeight; ++row) {
+    for (int x = 0; x < kWidth; ++x) {
+      image.at(x, row) = {static_cast<uint8_t>(x), static_cast<uint8_t>(row), 90, 255};
+    }
+  }
+  return image;
+}
+
+// A disc with a soft edge: opaque inside, clear outside, blended between.
+Image Disc() {
+  Image image(kSide, kSide);
+  for (int row = 0; row < kSide; ++row) {
+    for (int x = 0; x < kSide; ++x) {
+      float d = std::hypot(x - 31.5f, row - 31.5f);
+      float a = std::clamp((31.0f - d) / 4.0f, 0.0f, 1.0f);
+      image.at(x, row) = {220, static_cast<uint8_t>(x * 4), 60, static_cast<uint8_t>(a * 255)};
+    }
+  }
+  return image;
+}
+
+// Sprite positions in canvas coordinates (bottom left of each sprite), inside the screen.
+std::vector<glm::ivec2> Positions() {
+  std::vector<glm::ivec2> positions;
+  for (int i = 0; i < kSprites; ++i) {
+    positions.push_back({(i * 97) % (kWidth - kSide), (i * 61) % (kHeight - kSide)});
+  }
+  return positions;
+}
+
+void BM_Canvas1080p(benchmark::State& state) {
+  const Image backdrop = Backdrop();
+  const Image disc = Disc();
+  const auto positions = Positions();
+  Canvas canvas;
+  canvas.Resize(kWidth, kHeight);
+  for (auto _ : state) {
+    canvas.DrawImage(backdrop, Quad::Rect({0, 0}, {kWidth, kHeight}));
+    for (glm::ivec2 p : positions) {
+      canvas.DrawImage(disc, Quad::Rect(glm::vec2(p), {kSide, kSide}));
+    }
+    benchmark::DoNotOptimize(canvas.image().data());
+  }
+}
+
+inline uint8_t Mix(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t x = s * a + d * (255 - a) + 128;
+  return static_cast<uint8_t>((x + (x >> 8)) >> 8);
+}
+
+void BM_Blitter1080p(benchmark::State& state) {
+  const Image backdrop = Backdrop();
+  const Image disc = Disc();
+  const auto positions = Positions();
+  Image target(kWidth, kHeight);
+  for (auto _ : state) {
+    std::memcpy(target.data(), backdrop.data(), sizeof(Rgba8) * kWidth * kHeight);
+    for (glm::ivec2 p : positions) {
+      for (int row = 0; row < kSide; ++row) {
+        // Canvas y runs up, rows run down: sprite row 0 lands on the top row of its rectangle.
+        Rgba8* dst = &target.at(p.x, kHeight - 1 - (p.y + kSide - 1 - row));
+        const Rgba8* src = &disc.at(0, row);
+        for (int x = 0; x < kSide; ++x) {
+          const Rgba8 t = src[x];
+          if (t.a == 255) {
+            dst[x] = t;
+          } else if (t.a != 0) {
+            dst[x] = {Mix(t.r, dst[x].r, t.a), Mix(t.g, dst[x].g, t.a), Mix(t.b, dst[x].b, t.a),
+                      static_cast<uint8_t>(t.a + ((dst[x].a * (255u - t.a) + 127) / 255))};
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(target.data());
+  }
+}
+
+void BM_OpaqueFullScreen(benchmark::State& state) {
+  const Image backdrop = Backdrop();
+  Canvas canvas;
+  canvas.Resize(kWidth, kHeight);
+  for (auto _ : state) {
+    canvas.DrawImage(backdrop, Quad::Rect({0, 0}, {kWidth, kHeight}));
+    benchmark::DoNotOptimize(canvas.image().data());
+  }
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  const Image backdrop = Backdrop();
+  Image target(kWidth, kHeight);
+  for (auto _ : state) {
+    for (int row = 0; row < kHeight; ++row) {
+      std::memcpy(&target.at(0, row), &backdrop.at(0, row), sizeof(Rgba8) * kWidth);
+    }
+    benchmark::DoNotOptimize(target.data());
+  }
+}
+
+BENCHMARK(BM_Canvas1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Blitter1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpaqueFullScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  keyhole::bench::MedianCollector collector;
+  keyhole::bench::RunAll(argc, argv, collector);
+  const double canvas = collector.Median("BM_Canvas1080p");
+  const double blitter = collector.Median("BM_Blitter1080p");
+  const double opaque = collector.Median("BM_OpaqueFullScreen");
+  const double copy = collector.Median("BM_PlainCopy");
+  keyhole::bench::PrintFigure("canvas_1080p_ms", canvas, "ms", "none");
+  keyhole::bench::PrintFigure("canvas_1080p_vs_blitter", blitter > 0 ? canvas / blitter : 0,
+                              "ratio", "1.5");
+  keyhole::bench::PrintFigure("canvas_opaque_fullscreen_vs_copy", copy > 0 ? opaque / copy : 0,
+                              "ratio", "none");
+  return 0;
+}
