@@ -8,25 +8,11 @@
 #include "engine/particles.h"
 #include "engine/physics.h"
 #include "game/ui/layout_helpers.h"
-#include "toolkit/label.h"
 #include "toolkit/panel.h"
 #include "toolkit/sprite.h"
 
 namespace keyhole {
 namespace {
-
-// The first T on the node or beneath it, passing over inactive children (what the button finds
-// when it is created). The checked files are not live, so activity is read from each node's own
-// flag.
-template <class T>
-const T* FirstBeneath(const engine::Node& node) {
-  if (const T* own = node.GetComponent<T>()) return own;
-  for (const auto& child : node.children()) {
-    if (!child->activeSelf()) continue;
-    if (const T* found = FirstBeneath<T>(*child)) return found;
-  }
-  return nullptr;
-}
 
 void CheckLayout(const engine::content::CheckedFile& file, engine::content::Diagnostics& out) {
   auto problem = [&](const engine::Node& at, std::string message) {
@@ -39,8 +25,8 @@ void CheckLayout(const engine::content::CheckedFile& file, engine::content::Diag
         auto add = [&](const char* part) {
           missing += missing.empty() ? part : std::string(", ") + part;
         };
-        if (!FirstBeneath<toolkit::Label>(node)) add("a Label");
-        if (!button->background.get() && !FirstBeneath<toolkit::Sprite>(node)) add("a Sprite");
+        if (!ButtonUIController::FirstLabel(node)) add("a Label");
+        if (!button->background.get() && !ButtonUIController::FirstSprite(node)) add("a Sprite");
         if (!node.GetComponent<engine::BoxCollider>()) add("a BoxCollider on its node");
         if (!missing.empty())
           problem(node, "a themed button (ButtonUIController) needs " + missing +

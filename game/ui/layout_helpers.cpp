@@ -1,7 +1,9 @@
 #include "game/ui/layout_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/backend.h"
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -92,6 +94,13 @@ bool UsableBaseSize(float value) {
   return std::isfinite(value) && value > 0.0f && value <= kMaxBaseSize;
 }
 
+// The window's size as the backend reports it. The drawing canvas never goes below one pixel,
+// so a minimised window (reported as 0 wide or high) shows only here.
+glm::ivec2 ScreenSize() {
+  engine::Backend& backend = engine::engine().backend();
+  return {backend.width(), backend.height()};
+}
+
 }  // namespace
 
 KEYHOLE_COMPONENT(UIProportionController)
@@ -116,6 +125,34 @@ KEYHOLE_COMPONENT(UIItemType)
 
 // --- ButtonUIController ---------------------------------------------------------------------
 
+namespace {
+
+// Units left free beside and above and below a shrinking label.
+constexpr int kLabelMarginX = 16;
+constexpr int kLabelMarginY = 8;
+
+// While a node is being switched on, its children are not yet active in the hierarchy, so the
+// walk reads each child's own flag.
+template <class T>
+T* FirstOnOrBeneath(const engine::Node& node) {
+  if (T* own = node.GetComponent<T>()) return own;
+  for (const auto& child : node.children()) {
+    if (!child->activeSelf()) continue;
+    if (T* found = FirstOnOrBeneath<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+toolkit::Label* ButtonUIController::FirstLabel(const engine::Node& node) {
+  return FirstOnOrBeneath<toolkit::Label>(node);
+}
+
+toolkit::Sprite* ButtonUIController::FirstSprite(const engine::Node& node) {
+  return FirstOnOrBeneath<toolkit::Sprite>(node);
+}
+
 const ButtonConfig& ButtonUIController::ConfigOf(const Language& language, ButtonType type) {
   switch (type) {
     case ButtonType::BaseButton:
@@ -133,8 +170,8 @@ const ButtonConfig& ButtonUIController::ConfigOf(const Language& language, Butto
 
 void ButtonUIController::Awake() {
   engine::Node& self = node();
-  auto* label = self.GetComponentInChildren<toolkit::Label>();
-  if (!background.get()) background = self.GetComponentInChildren<toolkit::Sprite>();
+  toolkit::Label* label = FirstLabel(self);
+  if (!background.get()) background = FirstSprite(self);
   toolkit::Sprite* sprite = background.get();
   auto* collider = self.GetComponent<engine::BoxCollider>();
   if (!label || !sprite || !collider) {
@@ -166,6 +203,11 @@ void ButtonUIController::Awake() {
   shiftDistance = metrics.GetShiftDistance();
 
   label->fontSize = fontSize;
+  if (label->fit == toolkit::Label::TextFit::Shrink) {
+    // A shrinking label gets the button's face, so a long text stays on the button.
+    label->SetSize(std::max(1, buttonWidth - 2 * kLabelMarginX),
+                   std::max(1, buttonHeight - 2 * kLabelMarginY));
+  }
   glm::vec3 area = collider->size();
   collider->SetSize({static_cast<float>(buttonWidth), static_cast<float>(buttonHeight), area.z});
   sprite->SetSize(buttonWidth, buttonHeight);
@@ -185,11 +227,15 @@ UIScreenHeight UIController::AspectClassOf(float ratio) {
   return UIScreenHeight::Default;
 }
 
+UIScreenHeight UIController::AspectClassOf(int screenWidth, int screenHeight,
+                                           UIScreenHeight previous) {
+  if (screenWidth <= 0 || screenHeight <= 0) return previous;
+  return AspectClassOf(static_cast<float>(screenHeight) / static_cast<float>(screenWidth));
+}
+
 UIScreenHeight UIController::AspectRatio() {
-  int width = engine::screenWidth();
-  int height = engine::screenHeight();
-  if (width <= 0 || height <= 0) return _lastAspect;
-  _lastAspect = AspectClassOf(static_cast<float>(height) / static_cast<float>(width));
+  glm::ivec2 screen = ScreenSize();
+  _lastAspect = AspectClassOf(screen.x, screen.y, _lastAspect);
   return _lastAspect;
 }
 
@@ -199,7 +245,8 @@ void UIController::Awake() {
     engine::log::Error("UIController on {} needs a Root on its object", node().name());
     return;
   }
-  if (engine::screenWidth() <= 0 || engine::screenHeight() <= 0) return;  // keeps its height
+  glm::ivec2 screen = ScreenSize();
+  if (screen.x <= 0 || screen.y <= 0) return;  // a minimised window: the root keeps its height
   root->designHeight = static_cast<int>(AspectRatio());
   root->UpdateScale();
 }
@@ -238,7 +285,8 @@ void UIProportionController::Apply(engine::Node& root, ResolutionType type) {
   // The root scales the interface so that its design height fills the screen height.
   scaling->scaling = toolkit::Root::Scaling::DesignHeight;
   Fit fit;
-  if (!FitFor(type, baseWidth, baseHeight, engine::screenWidth(), engine::screenHeight(), fit))
+  glm::ivec2 screen = ScreenSize();
+  if (!FitFor(type, baseWidth, baseHeight, screen.x, screen.y, fit))
     return;  // a screen without size (or a design size without one) keeps the root as it was
   scaling->designHeight = fit.designHeight;
   if (fit.setsLimits) {

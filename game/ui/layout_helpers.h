@@ -57,9 +57,15 @@ class ButtonUIController final : public engine::Component {
   // The metrics of `type` in a language entry; an unknown type logs "Incorrect state" and
   // gives the base button's.
   static const ButtonConfig& ConfigOf(const Language& language, ButtonType type);
+  // The first label (sprite) on the node or beneath it, passing over children switched off:
+  // what a themed button finds when it is created, and what the checker asks of it.
+  static toolkit::Label* FirstLabel(const engine::Node& node);
+  static toolkit::Sprite* FirstSprite(const engine::Node& node);
 
-  // Sizes and shifts the button from FontConfig for the current interface language. A missing
-  // FontConfig, label, sprite or collider is logged and leaves the button as authored.
+  // Sizes and shifts the button from FontConfig for the current interface language. A label
+  // that shrinks to fit (TextFit::Shrink) also takes the button's size less 16 units left and
+  // right and 8 above and below, so a long text stays on the button in every language. A
+  // missing FontConfig, label, sprite or collider is logged and leaves the button as authored.
   void Awake() override;
   const char* TypeName() const override { return "ButtonUIController"; }
 
@@ -76,8 +82,11 @@ class UIController final : public engine::Component {
   // The aspect class of a height / width ratio (single precision, bounds excluded):
   // 1.52 < r < 1.6800001 and 1.6888889 < r < 1.8666667 give iPhone5, anything else Default.
   static UIScreenHeight AspectClassOf(float ratio);
-  // The class of the current screen. A screen without width or height (a minimised window)
-  // has no ratio: the class found last is kept (Default before any).
+  // The class of a screen; one without width or height (a minimised window) has no ratio and
+  // keeps `previous`.
+  static UIScreenHeight AspectClassOf(int screenWidth, int screenHeight, UIScreenHeight previous);
+  // The class of the current screen; a minimised window keeps the class found last (Default
+  // before any).
   UIScreenHeight AspectRatio();
 
   void Awake() override;
