@@ -170,6 +170,9 @@ struct FieldInfo {
   void (*set)(void*, const void*) = nullptr;
   void (*get)(const void*, void*) = nullptr;
   Names names = Names::Nothing;
+  // Values that are not names although the field names things (the flags a field may hold
+  // instead of a scene, say); null: every non-empty value is a name.
+  bool (*notAName)(std::string_view value) = nullptr;
   bool required = false;
 };
 
@@ -373,6 +376,10 @@ class TypeBuilder {
   }
   TypeBuilder& SceneName() {
     return Mark([](FieldInfo& f) { f.names = Names::Scene; });
+  }
+  // Values for which `isFlag` holds are flags, not names: the checker does not look them up.
+  TypeBuilder& NamesExcept(bool (*isFlag)(std::string_view value)) {
+    return Mark([isFlag](FieldInfo& f) { f.notAName = isFlag; });
   }
 
   // Inherits the registered fields (and conflicts, validators) of a registered base type.

@@ -208,7 +208,8 @@ bool FileLoader::ReadValue(element value, const ValueType& declared, void* addre
       if (!Expect(value, element_type::STRING, "a string")) return false;
       std::string_view text = value.get_string().value_unsafe();
       type.string(address)->assign(text);
-      if (field.names != Names::Nothing && !text.empty() && options_.onNamed)
+      if (field.names != Names::Nothing && !text.empty() && options_.onNamed &&
+          !(field.notAName && field.notAName(text)))
         options_.onNamed({field.names, std::string(text), file_, path_.ToString()});
       return true;
     }

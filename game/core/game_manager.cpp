@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string_view>
 
 #include "engine/ads.h"
@@ -144,15 +145,53 @@ void GameManager::IsInternetAvailable(const std::function<void()>& onSuccess,
   }
 }
 
+namespace {
+
+// One ad's continuation: whichever of the video's close and the watchdog comes first runs it;
+// the other (and a second close) finds it gone.
+struct PendingAdContinuation {
+  std::function<void()> callback;
+  engine::RoutineId watchdog = 0;
+  bool done = false;
+};
+
+void FinishAd(const std::shared_ptr<PendingAdContinuation>& pending) {
+  if (pending->done) return;
+  pending->done = true;
+  if (engine::Engine* running = engine::Engine::TryGet(); running && pending->watchdog != 0)
+    running->routines().CancelInvoke(pending->watchdog);
+  std::function<void()> callback = std::move(pending->callback);
+  pending->callback = nullptr;
+  if (callback) callback();
+}
+
+}  // namespace
+
 void GameManager::ShowAdVideo(std::function<void()> callback) {
   engine::VideoAdService& ads = engine::videoAds();
   if (ads.IsReady(kRewardedVideoPlacement) && bIsAdsEnabled()) {
     engine::log::Info("ShowAdVideo: showing the video of placement {}", kRewardedVideoPlacement);
-    ads.Show(kRewardedVideoPlacement,
-             [callback = std::move(callback)](engine::VideoAdService::ShowResult) {
-               engine::log::Info("ShowAdVideo: video closed");
-               if (callback) callback();
-             });
+    auto pending = std::make_shared<PendingAdContinuation>();
+    pending->callback = std::move(callback);
+    // Owned by the manager, which survives scene loads: the watchdog goes only with the game.
+    pending->watchdog = engine::routines().Invoke(
+        kAdWatchdogSeconds,
+        [pending] {
+          if (pending->done) return;
+          engine::log::Warning("ShowAdVideo: the video did not close within {} s; continuing",
+                               kAdWatchdogSeconds);
+          pending->watchdog = 0;
+          FinishAd(pending);
+        },
+        this);
+    ads.Show(kRewardedVideoPlacement, [pending](engine::VideoAdService::ShowResult) {
+      if (pending->done) {
+        engine::log::Info("ShowAdVideo: video closed after the game went on; ignored");
+        return;
+      }
+      engine::log::Info("ShowAdVideo: video closed");
+      FinishAd(pending);
+    });
     return;
   }
   engine::log::Info("ShowAdVideo: no video to show, continuing");

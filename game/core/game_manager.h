@@ -114,8 +114,14 @@ class GameManager final : public MonoSingleton<GameManager> {
   void IsInternetAvailable(const std::function<void()>& onSuccess,
                            const std::function<void()>& onError);
   // Shows a rewarded video when one is ready and ads are enabled, and runs `callback` when it
-  // closes; otherwise runs `callback` at once.
+  // closes; otherwise runs `callback` at once. The callback runs exactly once: a second close
+  // report is ignored, and a service that never reports one is given up on after
+  // kAdWatchdogSeconds of game time.
   void ShowAdVideo(std::function<void()> callback);
+  // Long enough for a rewarded video with its end card (15 to 30 s, rarely more); short enough
+  // that a player behind the loading overlay is not kept waiting by a lost report. Counted in
+  // game time, so an app paused while the video shows does not count the pause.
+  static constexpr double kAdWatchdogSeconds = 60.0;
   // Walkthrough videos open as links; nothing to play in the game itself.
   void PlayVideoWithParameters(int currentVideoIndex, bool autoPlay, bool autoClose);
 

@@ -145,18 +145,26 @@ void ReturnTo(TransitionMenuType type) {
 }
 
 void LoadLevelScene(const std::string& scene) {
+  LoadLevelScene(scene, nullptr);
+}
+
+void LoadLevelScene(const std::string& scene, AlertUIController* overlay) {
   MenuLoads& loads = Loads();
   if (!engine::scenes().CanLoad(scene)) {
     engine::log::Error("The level scene \"{}\" does not exist; going to the start menu", scene);
+    if (overlay && overlay != loads.overlay.get()) engine::Destroy(&overlay->node());
     HideOverlay(loads);
     RequestStartMenu(loads);
     return;
   }
-  HideOverlay(loads);
-  if (AlertUIController* overlay = ShowLoadingOverlay()) {
-    // The overlay lives until the new scene replaces it; it must not outlive a failed load.
-    loads.overlay = overlay;
+  if (overlay != loads.overlay.get()) HideOverlay(loads);
+  if (overlay) {
+    overlay->SetAlertState(UIMiniMenuState::state_Loading);
+  } else {
+    overlay = ShowLoadingOverlay();
   }
+  // The overlay lives until the new scene replaces it; it must not outlive a failed load.
+  loads.overlay = overlay;
   engine::scenes().LoadScene(scene);
 }
 

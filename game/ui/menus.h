@@ -28,6 +28,8 @@
 
 namespace keyhole {
 
+class AlertUIController;
+
 namespace menus {
 
 // The tap sound GameConstants::TapSFX through the game's audio manager.
@@ -49,6 +51,10 @@ void ReturnTo(TransitionMenuType type);
 // Shows the loading overlay (Alerts/AlertPrefab) and loads a level scene. A scene that cannot be
 // loaded is checked first: the overlay is not shown and "StartMenu" loads instead.
 void LoadLevelScene(const std::string& scene);
+// The same behind an overlay the caller made already (the level exit shows one while it decides
+// where to go): it is shown, and taken down if the scene cannot be loaded or its build fails.
+// A null overlay makes one as above.
+void LoadLevelScene(const std::string& scene, AlertUIController* overlay);
 // Whether a return target is one of the flags rather than a scene or panel name.
 bool IsFlag(const std::string& name);
 

@@ -223,6 +223,55 @@ TEST_F(GameManagerTest, ShowAdVideoWaitsForAReadyVideoOnlyWhenAdsAreOn) {
   EXPECT_EQ(service->shown, (std::vector<std::string>(3, "rewardedVideo")));
 }
 
+// The continuation of an ad runs exactly once whatever the service does: it never reports the
+// close (the watchdog goes on after kAdWatchdogSeconds), reports it twice, reports it after the
+// watchdog, or reports it inside Show.
+TEST_F(GameManagerTest, TheAdContinuationRunsOnceBehindAWatchdog) {
+  TestGameOptions options;
+  options.renderFrames = false;
+  TestGame game(options);
+  GameManager* manager = GameManager::Instance();
+  auto ads = std::make_unique<ReadyVideoAds>();
+  ReadyVideoAds* service = ads.get();
+  engine::SetVideoAdService(std::move(ads));
+  manager->SetbIsAdsEnabled(true);
+  const double watchdog = GameManager::kAdWatchdogSeconds;
+  using Result = engine::VideoAdService::ShowResult;
+
+  int calls = 0;
+  manager->ShowAdVideo([&] { ++calls; });
+  game.StepSeconds(watchdog - 1);
+  EXPECT_EQ(calls, 0) << "a long video is waited for";
+  game.StepSeconds(2);
+  EXPECT_EQ(calls, 1) << "a close that never comes is given up on";
+  EXPECT_TRUE(game.log().Contains("did not close within 60 s"));
+  service->Close(Result::Finished);  // the late report
+  EXPECT_EQ(calls, 1);
+
+  calls = 0;
+  manager->ShowAdVideo([&] { ++calls; });
+  std::function<void(Result)> report = service->pending;
+  report(Result::Finished);
+  report(Result::Failed);
+  game.StepSeconds(watchdog + 1);
+  EXPECT_EQ(calls, 1) << "a second report and the watchdog find the continuation gone";
+
+  // A service that reports inside Show.
+  class AtOnce final : public engine::VideoAdService {
+   public:
+    bool IsReady(const std::string&) override { return true; }
+    void Show(const std::string&, std::function<void(ShowResult)> onClosed) override {
+      onClosed(ShowResult::Skipped);
+    }
+  };
+  engine::SetVideoAdService(std::make_unique<AtOnce>());
+  calls = 0;
+  manager->ShowAdVideo([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+  game.StepSeconds(watchdog + 1);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(GameManagerTest, InternetAvailabilityRunsExactlyOneHandlerAtOnce) {
   TestGame game;
   GameManager* manager = GameManager::Instance();

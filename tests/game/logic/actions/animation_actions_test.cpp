@@ -14,7 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Every action of the catalogue but the level exit.
+// Every action of the catalogue.
 TEST(ActionCatalogue, EveryActionIsRegistered) {
   const char* actions[] = {"ActivateInteractiveObjectAction",
                            "DeactivateInteractiveObjectAction",
@@ -53,7 +53,8 @@ TEST(ActionCatalogue, EveryActionIsRegistered) {
                            "HideMentor",
                            "StartMinigameAction",
                            "SwitchLocationAction",
-                           "PlaySoundAction"};
+                           "PlaySoundAction",
+                           "LoadLevelAction"};
   // The inventory's actions, checked once the inventory is part of the program.
   const char* inventoryActions[] = {
       "AddObjectToInventory",    "RemoveObjectAndAddObjectToInventory", "RemoveObjectFromInventory",
