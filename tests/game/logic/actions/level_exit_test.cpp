@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/ads.h"
+#include "engine/content/check.h"
 #include "engine/content/loader.h"
 #include "game/core/game_manager.h"
 #include "game/core/pack_config_manager.h"
@@ -353,6 +354,35 @@ TEST(LevelExit, AMissingOverlayTemplateIsOneErrorAndTheExitGoesOn) {
   EXPECT_TRUE(game.game().log().Contains("the template Alerts/AlertPrefab is missing"));
   EXPECT_NE(ReadFile(UserFile(game.game().dataDir(), "PackConfig")).find("Level_Complete"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace keyhole::testing
+
+namespace keyhole::testing {
+namespace {
+
+// The checker: an exit's LevelName is one of the two flags or a scene of the content.
+TEST(LevelExit, TheCheckerWantsAFlagOrAnExistingScene) {
+  TempDir content;
+  auto exit = [](const std::string& id, const std::string& fields) {
+    return R"({ "id": ")" + id + R"(", "type": "LoadLevelAction", "fields": { )" + fields + " } }";
+  };
+  WriteFile(content.path() / "Scenes" / "Level.json",
+            R"({ "nodes": [ { "id": "n", "name": "N" } ], "assets": [ )" +
+                exit("next", R"("LevelName": "[Next Level]")") + ", " +
+                exit("won", R"("LevelName": "[Win all Game]")") + ", " +
+                exit("other", R"("LevelName": "Other")") + ", " +
+                exit("typo", R"("LevelName": "Othr")") + ", " +
+                exit("panel-flag", R"("LevelName": "[Exit scene]")") + ", " + exit("unset", "") +
+                " ] }");
+  WriteFile(content.path() / "Scenes" / "Other.json", R"({ "nodes": [ ] })");
+  engine::content::CheckReport report = engine::content::CheckContent(content.path());
+  std::string summary = report.problems.Summary();
+  EXPECT_EQ(report.problems.items.size(), 3u) << summary;
+  EXPECT_NE(summary.find("missing scene 'Othr'"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("missing scene '[Exit scene]'"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("missing required field 'LevelName'"), std::string::npos) << summary;
 }
 
 }  // namespace
