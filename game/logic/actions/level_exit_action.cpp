@@ -131,6 +131,10 @@ void LoadLevelAction::BaseLevelLoading() {
     if (LoadLevelAction* action = self.get()) action->FailHandler();
   };
   GameManager* game = GameManager::Instance();
+  if (!game) {
+    FailHandler();
+    return;
+  }
   if (LevelName == GameConstants::SceneNextLevelFlag) {
     game->LevelHelper().LoadNextLevel(onWon, onFailed, _loadingScreen);
   } else {
