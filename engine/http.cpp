@@ -89,12 +89,24 @@ struct HttpClient::Transfer {
   struct Sink {
     std::vector<uint8_t>* body;
     size_t maxBytes;
+    CURL* curl = nullptr;
     bool overflowed = false;
+    bool reserved = false;
   };
 
   static size_t Write(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t bytes = size * count;
+    if (!sink->reserved) {
+      // An announced length (within the cap) is reserved once, so the body is not copied as it
+      // grows; a compressed or chunked body grows as it comes.
+      sink->reserved = true;
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+          length > 0 && static_cast<size_t>(length) <= sink->maxBytes) {
+        sink->body->reserve(static_cast<size_t>(length));
+      }
+    }
     if (sink->body->size() + bytes > sink->maxBytes) {
       sink->overflowed = true;
       return 0;  // a short write ends the transfer with CURLE_WRITE_ERROR
@@ -118,7 +130,7 @@ struct HttpClient::Transfer {
       return;
     }
     const bool secure = SchemeOf(request.url) == "https";
-    Sink sink{&result.body, request.maxBytes};
+    Sink sink{&result.body, request.maxBytes, curl};
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A transfer that began on https stays there.

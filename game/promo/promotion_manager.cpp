@@ -113,35 +113,33 @@ bool FeatureInfo::SetInfo(const std::map<std::string, std::string>& info) {
 
 namespace Utilities {
 
+namespace {
+
+// Document order, depth first: an element start sets the name, each text node files its text
+// under it. False when a name would carry text twice.
+bool CollectValues(const pugi::xml_node& parent, const char*& current,
+                   std::map<std::string, std::string>& values) {
+  for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+    const pugi::xml_node_type type = node.type();
+    if (type == pugi::node_element) {
+      current = node.name();
+      if (!CollectValues(node, current, values)) return false;
+    } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+      if (!values.try_emplace(current, node.value()).second) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::map<std::string, std::string>> GetDictionaryFromXml(const std::string& xml) {
   pugi::xml_document document;
   if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
     return std::nullopt;
   std::map<std::string, std::string> values;
-  std::string current;
-  bool duplicate = false;
-  // Document order: an element start sets the name, each text node files its text under it.
-  struct Walker : pugi::xml_tree_walker {
-    std::map<std::string, std::string>* values;
-    std::string* current;
-    bool* duplicate;
-    bool for_each(pugi::xml_node& node) override {
-      if (node.type() == pugi::node_element) {
-        *current = node.name();
-      } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-        if (!values->emplace(*current, node.value()).second) {
-          *duplicate = true;
-          return false;
-        }
-      }
-      return true;
-    }
-  } walker;
-  walker.values = &values;
-  walker.current = &current;
-  walker.duplicate = &duplicate;
-  document.traverse(walker);
-  if (duplicate) return std::nullopt;
+  const char* current = "";
+  if (!CollectValues(document, current, values)) return std::nullopt;
   return values;
 }
 
