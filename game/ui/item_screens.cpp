@@ -62,15 +62,16 @@ GameManager* ManagerOr(const engine::Ref<GameManager>& manager) {
 }
 
 // Enters the secret room behind the loading overlay: the screen's own alert when it has one,
-// else one made from the template. A scene that cannot be loaded shows no overlay at all.
+// else one made from the template. A scene that cannot be loaded shows no overlay and leaves the
+// secret-room flag alone (the guarded load goes to the start menu).
 void EnterSecretRoom(GameManager& game, AlertUIController* alert) {
-  game.SetIsSecretRoom(true);
+  const bool loadable = engine::scenes().CanLoad(GameConstants::SceneSecretRoom);
+  if (loadable) game.SetIsSecretRoom(true);
   if (!alert) {
     menus::LoadLevelScene(GameConstants::SceneSecretRoom);
     return;
   }
-  if (engine::scenes().CanLoad(GameConstants::SceneSecretRoom))
-    alert->SetAlertState(UIMiniMenuState::state_Loading);
+  if (loadable) alert->SetAlertState(UIMiniMenuState::state_Loading);
   menus::LoadScene(GameConstants::SceneSecretRoom);
 }
 

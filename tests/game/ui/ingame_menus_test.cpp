@@ -141,6 +141,23 @@ TEST_F(MenuTest, WithAllItemsTheEndEntersTheSecretRoomAndAfterItMoreGames) {
                             GameConstants::SceneMoreGamesMenu, GameConstants::SceneStartMenu}));
 }
 
+TEST_F(MenuTest, WithAllItemsATapOnTheStatusScreenEntersTheRoomSilentlyWhenItExists) {
+  SetItems(12, 12);
+  for (bool roomExists : {false, true}) {
+    SCOPED_TRACE(roomExists ? "with the room" : "without the room");
+    if (roomExists) RegisterLevel(GameConstants::SceneSecretRoom);
+    Open(GameConstants::SceneItemCollectionStatus);
+    EXPECT_EQ(Find<toolkit::Label>("Caption")->text, "All keys found!");
+    game_.StepSeconds(0.5);
+    TapNode("Frame");
+    EXPECT_EQ(PlayingEffects(), 0u) << "no tap sound on the way in";
+    Settle();
+    EXPECT_EQ(SceneName(),
+              roomExists ? GameConstants::SceneSecretRoom : GameConstants::SceneStartMenu);
+    EXPECT_EQ(Game().IsSecretRoom(), roomExists);
+  }
+}
+
 // --- The item status panel ------------------------------------------------------------------
 
 TEST_F(MenuTest, TheItemButtonsStatusPanelGoesBackToTheGameAndTheMenuOneToItsTarget) {
