@@ -274,7 +274,7 @@ TEST_F(MenuTest, TheAudioSwitchesTapBeforeOrAfterTheFlip) {
     // Off: muting effects before the tap keeps it silent.
     TapNode(c.button);
     EXPECT_TRUE(muted());
-    EXPECT_EQ(Node(c.button)->Find("Caption")->GetComponent<toolkit::Label>()->text, c.caption);
+    EXPECT_EQ(Node(c.button)->Find("Label")->GetComponent<toolkit::Label>()->text, c.caption);
     const size_t heardOff = audio.ActivePlayerCount();
     // On again: heard in every case.
     game_.StepSeconds(2);
