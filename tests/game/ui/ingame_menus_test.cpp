@@ -1,7 +1,7 @@
-// The in-level menu set and the menu scenes of the demo content, played through their buttons:
-// the end of the game with one item missing and with all found, the item status panel's Back,
-// the options' way to the walkthroughs and back in a level and outside, the tap order of the
-// audio switches, the token row and the collected-items displays.
+// The in-level menu set (with the level's button bar) and the menu scenes of the demo content,
+// played through their buttons: the end of the game with one item missing and with all found,
+// the item status panel's Back, the options' way to the walkthroughs and back in a level and
+// outside, the tap order of the audio switches, the token row and the collected-items displays.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,10 +164,11 @@ TEST_F(MenuTest, TheItemButtonsStatusPanelGoesBackToTheGameAndTheMenuOneToItsTar
   LoadLevel();
   InGameMenuController* host = Host();
 
-  // The level's item button opens "ScarabsStatus": Back (button or key) closes it to the game.
+  // The bar's item button opens "ScarabsStatus": Back (button or key) closes it to the game.
   for (bool byKey : {false, true}) {
     SCOPED_TRACE(byKey ? "back key" : "back button");
-    host->OpenMenu(GameConstants::PanelScarabsStatus);
+    TapNode("BarItems");
+    EXPECT_TRUE(Shown(host->scarabsStatus));
     EXPECT_FALSE(RoomShown());
     if (byKey) {
       game_.Key(engine::KeyCode::Escape);
@@ -198,7 +199,8 @@ TEST_F(MenuTest, TheItemButtonsStatusPanelGoesBackToTheGameAndTheMenuOneToItsTar
 TEST_F(MenuTest, OptionsToWalkthroughsAndBackStaysInTheLevelAsPanels) {
   LoadLevel();
   InGameMenuController* host = Host();
-  host->OpenMenu(GameConstants::SceneGameplayOptionsMenu);
+  TapNode("BarSettings");
+  EXPECT_TRUE(Shown(host->gameplayOptionsMenu));
   TapNode("WalkthroughsButton");
   EXPECT_EQ(host->CurrentMenu(), GameConstants::SceneWalkthroughsMenu);
   EXPECT_FALSE(Shown(host->gameplayOptionsMenu));
