@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "engine/camera.h"
@@ -172,8 +173,14 @@ class IdReader {
   }
 
  private:
-  // Names that a placing node's "overrides" give to nodes inside its template, by inner id.
-  using Renames = std::map<std::string, std::string, std::less<>>;
+  // What a placing node's "overrides" give a node inside its template, by inner id: a new name
+  // and children of its own, whose ids belong to the placing file (as the loader reads them).
+  struct Override {
+    std::string_view name;
+    std::optional<simdjson::dom::element> body;
+    std::string prefix;  // the placing file's prefix, for the override's children
+  };
+  using Renames = std::map<std::string, Override, std::less<>>;
 
   static bool Parse(const std::filesystem::path& file, simdjson::dom::parser& parser,
                     simdjson::dom::element& top) {
@@ -203,8 +210,10 @@ class IdReader {
             NamePath& path, std::map<std::string, NamePath>& ids) {
     std::string_view id = StringMember(entry, "id");
     std::string_view name = StringMember(entry, "name");
-    if (auto renamed = renames.find(id); !id.empty() && renamed != renames.end()) {
-      name = renamed->second;
+    const Override* override = nullptr;
+    if (auto found = renames.find(id); !id.empty() && found != renames.end()) {
+      override = &found->second;
+      if (!override->name.empty()) name = override->name;
     }
     std::string_view templatePath = StringMember(entry, "template");
     if (!templatePath.empty()) {
@@ -215,6 +224,8 @@ class IdReader {
     path.emplace_back(name);
     if (!id.empty()) ids.emplace(prefix + std::string(id), path);
     Nodes(entry, "children", prefix, renames, path, ids);
+    if (override && override->body)
+      Nodes(*override->body, "children", override->prefix, {}, path, ids);
     path.pop_back();
   }
 
@@ -239,17 +250,20 @@ class IdReader {
       Renames inner;
       if (simdjson::dom::object overrides; entry["overrides"].get_object().get(overrides) == 0) {
         for (auto [innerId, body] : overrides) {
-          if (std::string_view innerName = StringMember(body, "name"); !innerName.empty())
-            inner.emplace(std::string(innerId), std::string(innerName));
+          if (body.is_object())
+            inner.emplace(innerId, Override{StringMember(body, "name"), body, prefix});
         }
       }
       std::string innerPrefix = prefix + std::string(id) + "/";
-      if (std::string_view rootId = StringMember(*root, "id"); !rootId.empty()) {
-        ids.emplace(innerPrefix + std::string(rootId), path);
-      }
+      std::string_view rootId = StringMember(*root, "id");
+      if (!rootId.empty()) ids.emplace(innerPrefix + std::string(rootId), path);
       stack_.push_back(templatePath);
       Nodes(*root, "children", innerPrefix, inner, path, ids);
       stack_.pop_back();
+      // Children that the overrides give the template's root itself.
+      if (auto self = inner.find(rootId); !rootId.empty() && self != inner.end()) {
+        Nodes(*self->second.body, "children", prefix, {}, path, ids);
+      }
     }
     Nodes(entry, "children", prefix, {}, path, ids);
     path.pop_back();

@@ -116,6 +116,9 @@ TEST_F(PlayAcrossScenes, TapsNodesInsidePlacedTemplatesByInstanceAndInnerId) {
   EXPECT_EQ(game_.log().Count("ACTION! first tap on this caption"), 2u);
   // The template root answers to the instance id and to the template's own root id.
   EXPECT_EQ(Play("tap tile1\ntap tile2/tile\n"), app::kScriptPassed);
+  // A node that the placement's overrides add inside the template has an id of the placing file.
+  EXPECT_EQ(Play("tap badge\nexpect ACTION! badge tapped\n"), app::kScriptPassed);
+  EXPECT_EQ(Play("tap tile2/badge\n"), app::kScriptError);
 }
 
 TEST_F(PlayAcrossScenes, ReadsTheIdsOfEachSceneThatBecomesActive) {
