@@ -35,7 +35,10 @@ class AudioTest : public ::testing::Test {
 };
 
 TEST_F(AudioTest, LoadsTheShippedClips) {
-  EXPECT_EQ(audio().ClipNames(), (std::vector<std::string>{"Tap the screen", "loop1"}));
+  EXPECT_EQ(
+      audio().ClipNames(),
+      (std::vector<std::string>{"Tap the screen", "combine", "door", "drawer", "locked", "loop1",
+                                "loop2", "medal", "pickup", "rustle", "unlock", "win"}));
   EXPECT_NEAR(audio().Clip("loop1")->length(), 4.0, 0.01);
   EXPECT_NEAR(audio().Clip(tap)->length(), 0.06, 0.01);
   EXPECT_EQ(audio().FreePlayerCount(), 4u);

@@ -118,12 +118,12 @@ TEST_F(GameManagerTest, LanguageFollowsTheSystemOrFallsBackToTheFirstKnown) {
 
 TEST_F(GameManagerTest, CollectedItemsCountClampsOnWriteAndRaisesEvents) {
   TestGame game;
-  // The shipped game has 6 collectable items; a saved count above that is kept until written.
+  // The shipped game has 7 collectable items; a saved count above that is kept until written.
   testing::WriteFile(UserFile(game.dataDir(), "UserData"),
                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<UserData savedlevelindex=\"0\" collecteditemscount=\"9\" />\n");
   GameManager* manager = GameManager::Instance();
-  ASSERT_EQ(manager->MaxItemsCount(), 6);
+  ASSERT_EQ(manager->MaxItemsCount(), 7);
   EXPECT_EQ(manager->CollectedItemsCount(), 9);
   EXPECT_TRUE(manager->IsItemCollected());
 
@@ -133,12 +133,12 @@ TEST_F(GameManagerTest, CollectedItemsCountClampsOnWriteAndRaisesEvents) {
   manager->onItemsCollected.Subscribe([&] { ++collected; });
 
   manager->SetCollectedItemsCount(9);
-  manager->SetCollectedItemsCount(6);
+  manager->SetCollectedItemsCount(7);
   manager->SetCollectedItemsCount(-3);
   manager->SetCollectedItemsCount(4);
-  EXPECT_EQ(changes, (std::vector<int>{6, 6, 0, 4}));
+  EXPECT_EQ(changes, (std::vector<int>{7, 7, 0, 4}));
   EXPECT_EQ(collected, 2);  // reaching the maximum twice raises twice
-  EXPECT_EQ(manager->MissingItemsCount(), 2);
+  EXPECT_EQ(manager->MissingItemsCount(), 3);
   EXPECT_NE(
       testing::ReadFile(UserFile(game.dataDir(), "UserData")).find("collecteditemscount=\"4\""),
       std::string::npos);
@@ -147,11 +147,11 @@ TEST_F(GameManagerTest, CollectedItemsCountClampsOnWriteAndRaisesEvents) {
 TEST_F(GameManagerTest, SecretRoomNeedsEveryItemAndANewRequest) {
   TestGame game;
   GameManager* manager = GameManager::Instance();
-  manager->SetCollectedItemsCount(5);
+  manager->SetCollectedItemsCount(6);
   manager->SetIsSecretRoom(true);
   EXPECT_FALSE(manager->IsSecretRoom());
 
-  manager->SetCollectedItemsCount(6);
+  manager->SetCollectedItemsCount(7);
   EXPECT_FALSE(manager->IsSecretRoom());  // the earlier request was not kept
   manager->SetIsSecretRoom(true);
   EXPECT_TRUE(manager->IsSecretRoom());

@@ -27,12 +27,12 @@ TEST(PackConfigManager, LoadsTheShippedCatalogueOnFirstAccess) {
   PackConfigManager* catalogue = PackConfigManager::Instance();
   ASSERT_NE(catalogue, nullptr);
   EXPECT_EQ(catalogue->GetPacksCount(), 2);
-  EXPECT_EQ(catalogue->GetFullLevelList().size(), 6u);
+  EXPECT_EQ(catalogue->GetFullLevelList().size(), 7u);
   EXPECT_EQ(catalogue->ActualPackIndex(), -1);
   EXPECT_EQ(catalogue->ActualLevelIndex(), -1);
   EXPECT_TRUE(fs::exists(UserFile(game.dataDir(), "PackConfig")));
   // The flat list holds the packs' own level objects.
-  EXPECT_EQ(catalogue->GetFullLevelList()[3], catalogue->GetPackByIndex(1)->GetLevelByIndex(0));
+  EXPECT_EQ(catalogue->GetFullLevelList()[4], catalogue->GetPackByIndex(1)->GetLevelByIndex(0));
   // It survives scene loads and is the same object on the next access.
   EXPECT_EQ(catalogue->node().scene(), &game.engine().scenes().persistentScene());
   EXPECT_EQ(PackConfigManager::Instance(), catalogue);
@@ -143,13 +143,13 @@ TEST(PackConfigManager, SavedProgressIsReadByTheNextRun) {
   TestGame game;
   PackConfigManager* catalogue = PackConfigManager::Instance();
   catalogue->SetActualPackIndex(0);
-  catalogue->SetActualLevelIndex(2);
+  catalogue->SetActualLevelIndex(3);
   catalogue->CompleteLevel();
 
   // A new store reads the working file again, as the next start of the game does.
   ResetSettingsStores();
   auto reread = UserSettings::Get<GamePacks>();
-  EXPECT_EQ(reread->Packs[0]->levelList[2]->CurrentLevelState(), D);
+  EXPECT_EQ(reread->Packs[0]->levelList[3]->CurrentLevelState(), D);
   EXPECT_EQ(reread->Packs[1]->levelList[0]->CurrentLevelState(), O);
 }
 
@@ -174,7 +174,7 @@ TEST(PackConfigManager, ActualIndicesAndTheirErrors) {
 
   catalogue->SetActualPackIndex(1);
   catalogue->SetActualLevelIndex(2);
-  EXPECT_EQ(catalogue->GetActualLevel()->LevelSceneName(), "Level6");
+  EXPECT_EQ(catalogue->GetActualLevel()->LevelSceneName(), "Cellar");
   EXPECT_EQ(catalogue->GetPackByIndex(1)->GetLevelByIndex(3), nullptr);
   EXPECT_TRUE(game.log().Contains("Incorrect index - more than levels in GamePack"));
   EXPECT_EQ(catalogue->GetPackByIndex(2), nullptr);

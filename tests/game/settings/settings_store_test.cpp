@@ -88,7 +88,7 @@ TEST(SettingsStore, FirstGetOfEveryRecordSeedsItsWorkingFileFromTheShippedDefaul
   EXPECT_EQ(files, 11);
 }
 
-TEST(SettingsStore, ShippedCatalogueHasTwoPacksOfSixLevels) {
+TEST(SettingsStore, ShippedCatalogueHasPacksOfFourAndThreeLevels) {
   TestGame game;
   auto packs = UserSettings::Get<GamePacks>();
   ASSERT_EQ(packs->Packs.size(), 2u);
@@ -97,8 +97,9 @@ TEST(SettingsStore, ShippedCatalogueHasTwoPacksOfSixLevels) {
     for (const auto& level : pack->levelList)
       scenes.push_back(level->LevelSceneName());
   }
-  EXPECT_EQ(scenes,
-            (std::vector<std::string>{"Level1", "Level2", "Level3", "Level4", "Level5", "Level6"}));
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Study", "Greenhouse", "ClockRoom", "Attic",
+                                              "KeepersRoom", "LampRoom", "Cellar"}));
+  EXPECT_EQ(packs->Packs[0]->GetLevelsCount(), 4);
   EXPECT_EQ(packs->Packs[0]->GetLevelByIndex(0)->CurrentLevelState(), LevelState::Level_Open);
   EXPECT_EQ(ApplicationSettings::Get<WalkthroughLinks>()->Links.size(), scenes.size());
   EXPECT_EQ(ApplicationSettings::Get<FontConfig>()->languages.size(), 9u);

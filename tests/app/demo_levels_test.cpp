@@ -1,0 +1,104 @@
+// The demo's levels, each solved by its walkthrough (tests/fixtures/demo/<level>.play) through the
+// real game program on the shipped content: every step a player takes, the hints, the level's
+// medal and the exit; the screenshots are sampled where the walkthrough changed what shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/image.h"
+#include "tests/support/harness.h"
+
+namespace keyhole::testing {
+namespace {
+
+// A pixel test on one screenshot, at a point in pixels from the top left.
+struct Sample {
+  std::string shot;
+  int x;
+  int y;
+  std::string what;
+  bool (*holds)(engine::Rgba8);
+};
+
+struct Walkthrough {
+  std::string scene;   // the level's scene
+  std::string script;  // its play script in tests/fixtures/demo
+  std::string medal;   // the collected medal's trace name
+  std::vector<Sample> samples;
+};
+
+ProgramRun Play(const Walkthrough& level, const TempDir& work, const std::string& screen) {
+  return RunCommand("cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
+                    "' --headless --lang English --screen " + screen + " --content '" +
+                    DemoContentDir().string() + "' --data-dir '" + (work.path() / "data").string() +
+                    "' --scene " + level.scene + " --script '" +
+                    (FixtureDir("demo") / level.script).string() + "'");
+}
+
+std::string Text(engine::Rgba8 p) {
+  return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")";
+}
+
+bool Dark(engine::Rgba8 p) {
+  return p.r < 60 && p.g < 45 && p.b < 35;
+}
+bool Lit(engine::Rgba8 p) {
+  return p.r > 200 && p.g > 170;
+}
+bool Filled(engine::Rgba8 p) {
+  return p.r > 80 && p.g > 55;
+}
+
+// Inside an inventory cell, left of its item picture; cells counted from the top of the panel.
+constexpr int kCellLeft = 1178;
+constexpr int CellY(int cell) {
+  return 86 + 81 * cell;
+}
+
+std::vector<Walkthrough> Levels() {
+  return {
+      // The inventory fills and empties as items are taken, combined and used; the door stands
+      // open at the end.
+      {"Study",
+       "study.play",
+       "StudyMedal",
+       {{"study_room.png", kCellLeft, CellY(0), "the handle's cell", Filled},
+        {"study_room.png", kCellLeft, CellY(1), "the small key's cell", Filled},
+        {"study_room.png", kCellLeft, CellY(2), "the third cell", Dark},
+        {"study_desk.png", kCellLeft, CellY(0), "the magnifier alone", Filled},
+        {"study_desk.png", kCellLeft, CellY(1), "nothing after the magnifier", Dark},
+        {"study_door.png", kCellLeft, CellY(0), "the key used up", Dark},
+        {"study_door.png", 300, 410, "the open door's light", Lit},
+        {"study_start.png", 300, 410, "the shut door", [](engine::Rgba8 p) { return !Lit(p); }}}},
+  };
+}
+
+class DemoLevel : public ::testing::TestWithParam<Walkthrough> {};
+
+TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsMedal) {
+  const Walkthrough& level = GetParam();
+  TempDir work;
+  ProgramRun run = Play(level, work, "1280x720");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(run.Has("[error]")) << run.output;
+  EXPECT_FALSE(run.Has("[warning]")) << run.output;
+  EXPECT_TRUE(run.Has("ACTION! Collect item: [Gameplay] " + level.medal)) << run.output;
+  EXPECT_TRUE(run.Has("ACTION! Level complete")) << run.output;
+  // The medal stays collected in the player's records.
+  EXPECT_NE(ReadFile(work.path() / "data" / "UserSettings" / "UserData.xml")
+                .find("collecteditemscount=\"1\""),
+            std::string::npos);
+  for (const Sample& s : level.samples) {
+    auto shot = engine::Image::Load(work.path() / s.shot);
+    ASSERT_TRUE(shot) << s.shot;
+    engine::Rgba8 p = shot->at(s.x, s.y);
+    EXPECT_TRUE(s.holds(p)) << s.shot << ": " << s.what << " " << Text(p);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevel, ::testing::ValuesIn(Levels()),
+                         [](const auto& level) { return level.param.scene; });
+
+}  // namespace
+}  // namespace keyhole::testing
