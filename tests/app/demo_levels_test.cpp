@@ -3,6 +3,7 @@
 // medal and the exit; the screenshots are sampled where the walkthrough changed what shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ bool Lit(engine::Rgba8 p) {
 bool Filled(engine::Rgba8 p) {
   return p.r > 80 && p.g > 55;
 }
+bool Gold(engine::Rgba8 p) {
+  return p.r > 190 && p.g > 140 && p.b < 110;
+}
+bool Grey(engine::Rgba8 p) {
+  return p.r > 100 && std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
+}
+bool Warm(engine::Rgba8 p) {
+  return p.r > 200 && p.b < 150;
+}
 
 // Inside an inventory cell, left of its item picture; cells counted from the top of the panel.
 constexpr int kCellLeft = 1178;
@@ -71,6 +81,20 @@ std::vector<Walkthrough> Levels() {
         {"study_door.png", kCellLeft, CellY(0), "the key used up", Dark},
         {"study_door.png", 300, 410, "the open door's light", Lit},
         {"study_start.png", 300, 410, "the shut door", [](engine::Rgba8 p) { return !Lit(p); }}}},
+      // The tray's stone slid to the left wall, the sunflower grown, the garden door open.
+      {"Greenhouse",
+       "greenhouse.play",
+       "GreenhouseMedal",
+       {{"greenhouse_front.png", kCellLeft, CellY(0), "the can's cell", Filled},
+        {"greenhouse_tray.png", 765, 305, "the brass plate, free", Gold},
+        {"greenhouse_tray.png", 395, 485, "the tray's floor",
+         [](engine::Rgba8 p) { return !Grey(p); }},
+        {"greenhouse_tray_solved.png", 395, 485, "the stone at the left wall", Grey},
+        {"greenhouse_bloom.png", 421, 190, "a sunflower petal", Gold},
+        {"greenhouse_bloom.png", kCellLeft, CellY(0), "the can used up", Dark},
+        {"greenhouse_front.png", 300, 300, "the padlocked door's glass",
+         [](engine::Rgba8 p) { return !Warm(p); }},
+        {"greenhouse_door.png", 300, 300, "the evening through the open door", Warm}}},
   };
 }
 

@@ -12,6 +12,8 @@
 #   unlock           a lock giving way: click, clack and a ring
 #   medal            the hidden medal found: a bright three-note sparkle
 #   win              a level solved: a rising arpeggio
+#   water            water poured: a bubbling noise
+#   grow             something growing fast: a rising whistle with a wobble
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -58,3 +60,5 @@ sox "$work/mE6.wav" "$work/mG#6.wav" "$work/mB6.wav" medal.wav
 for n in C5 E5 G5 C6; do sox -n "${fmt[@]}" "$work/w$n.wav" synth 0.18 pluck "$n" gain -n -5 fade q 0.002 0.18 0.1; done
 sox -n "${fmt[@]}" "$work/wend.wav" synth 0.6 pluck C6 pluck E6 remix 1-2 gain -n -5 fade q 0.002 0.6 0.45
 sox "$work/wC5.wav" "$work/wE5.wav" "$work/wG5.wav" "$work/wC6.wav" "$work/wend.wav" win.wav
+sox -n "${fmt[@]}" water.wav synth 0.8 pinknoise lowpass 1200 tremolo 9 70 gain -n -8 fade q 0.05 0.8 0.3
+sox -n "${fmt[@]}" grow.wav synth 0.9 sine 300-1200 tremolo 6 40 gain -n -8 fade q 0.02 0.9 0.2

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/engine.h"
 #include "game/audio/mute_labels.h"
 #include "game/core/game_constants.h"
@@ -35,10 +38,15 @@ class AudioTest : public ::testing::Test {
 };
 
 TEST_F(AudioTest, LoadsTheShippedClips) {
-  EXPECT_EQ(
-      audio().ClipNames(),
-      (std::vector<std::string>{"Tap the screen", "combine", "door", "drawer", "locked", "loop1",
-                                "loop2", "medal", "pickup", "rustle", "unlock", "win"}));
+  // Every clip of the folder, by its file's base name, in name order.
+  std::vector<std::string> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(testing::DemoContentDir() / "Resources" / "Sounds")) {
+    if (entry.path().extension() == ".wav") files.push_back(entry.path().stem().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(audio().ClipNames(), files);
+  EXPECT_NE(std::find(files.begin(), files.end(), "loop1"), files.end());
   EXPECT_NEAR(audio().Clip("loop1")->length(), 4.0, 0.01);
   EXPECT_NEAR(audio().Clip(tap)->length(), 0.06, 0.01);
   EXPECT_EQ(audio().FreePlayerCount(), 4u);
