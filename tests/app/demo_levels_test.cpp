@@ -59,6 +59,9 @@ bool Grey(engine::Rgba8 p) {
 bool Warm(engine::Rgba8 p) {
   return p.r > 200 && p.b < 150;
 }
+bool Red(engine::Rgba8 p) {
+  return p.r > 170 && p.g < 120 && p.b < 110;
+}
 
 // Inside an inventory cell, left of its item picture; cells counted from the top of the panel.
 constexpr int kCellLeft = 1178;
@@ -95,6 +98,19 @@ std::vector<Walkthrough> Levels() {
         {"greenhouse_front.png", 300, 300, "the padlocked door's glass",
          [](engine::Rgba8 p) { return !Warm(p); }},
         {"greenhouse_door.png", 300, 300, "the evening through the open door", Warm}}},
+      // The winding key made, the red knob led round to IIII, the bolt drawn.
+      {"ClockRoom",
+       "clock_room.play",
+       "ClockRoomMedal",
+       {{"clock_room.png", kCellLeft, CellY(1), "the key head's cell", Filled},
+        {"clock_bench.png", kCellLeft, CellY(0), "the winding key", Filled},
+        {"clock_bench.png", kCellLeft, CellY(1), "the minute hand", Filled},
+        {"clock_bench.png", kCellLeft, CellY(2), "nothing after them", Dark},
+        {"clock_face.png", 684, 410, "the dial by IIII", [](engine::Rgba8 p) { return !Red(p); }},
+        {"clock_four.png", 684, 410, "the red knob by IIII", Red},
+        {"clock_four.png", kCellLeft, CellY(0), "everything used", Dark},
+        {"clock_start.png", 300, 300, "the bolted door", [](engine::Rgba8 p) { return !Warm(p); }},
+        {"clock_door.png", 300, 300, "the stairs through the open door", Warm}}},
   };
 }
 

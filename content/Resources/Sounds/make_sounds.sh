@@ -14,6 +14,8 @@
 #   win              a level solved: a rising arpeggio
 #   water            water poured: a bubbling noise
 #   grow             something growing fast: a rising whistle with a wobble
+#   cuckoo           a cuckoo clock's call: two falling tones
+#   bell             a tower bell striking four
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -62,3 +64,8 @@ sox -n "${fmt[@]}" "$work/wend.wav" synth 0.6 pluck C6 pluck E6 remix 1-2 gain -
 sox "$work/wC5.wav" "$work/wE5.wav" "$work/wG5.wav" "$work/wC6.wav" "$work/wend.wav" win.wav
 sox -n "${fmt[@]}" water.wav synth 0.8 pinknoise lowpass 1200 tremolo 9 70 gain -n -8 fade q 0.05 0.8 0.3
 sox -n "${fmt[@]}" grow.wav synth 0.9 sine 300-1200 tremolo 6 40 gain -n -8 fade q 0.02 0.9 0.2
+sox -n "${fmt[@]}" "$work/cu1.wav" synth 0.22 sine 784 gain -n -6 fade q 0.01 0.22 0.08
+sox -n "${fmt[@]}" "$work/cu2.wav" synth 0.3 sine 622 gain -n -6 fade q 0.01 0.3 0.12
+sox "$work/cu1.wav" "$work/cu2.wav" cuckoo.wav
+sox -n "${fmt[@]}" "$work/strike.wav" synth 0.7 sine 220 sine 440 sine 663 remix 1-3 gain -n -6 fade q 0.005 0.7 0.6
+sox "$work/strike.wav" "$work/strike.wav" "$work/strike.wav" "$work/strike.wav" bell.wav
