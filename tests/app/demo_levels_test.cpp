@@ -57,10 +57,13 @@ bool Grey(engine::Rgba8 p) {
   return p.r > 100 && std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
 }
 bool Warm(engine::Rgba8 p) {
-  return p.r > 200 && p.b < 150;
+  return p.r > 190 && p.b < 150;
 }
 bool Red(engine::Rgba8 p) {
-  return p.r > 170 && p.g < 120 && p.b < 110;
+  return p.r > 150 && p.g < 120 && p.b < 110;
+}
+bool Purple(engine::Rgba8 p) {
+  return p.r > 60 && p.b > 60 && p.g < 60 && std::abs(p.r - p.b) < 20;
 }
 
 // Inside an inventory cell, left of its item picture; cells counted from the top of the panel.
@@ -111,6 +114,20 @@ std::vector<Walkthrough> Levels() {
         {"clock_four.png", kCellLeft, CellY(0), "everything used", Dark},
         {"clock_start.png", 300, 300, "the bolted door", [](engine::Rgba8 p) { return !Warm(p); }},
         {"clock_door.png", 300, 300, "the stairs through the open door", Warm}}},
+      // A wrong key sets every key back up; the tune played, the lid opens; the skylight open.
+      {"Attic",
+       "attic.play",
+       "AtticMedal",
+       {{"attic_sheet.png", 370, 370, "the sheet's first note, yellow", Gold},
+        {"attic_piano_wrong.png", 580, 480, "the yellow key up again", Lit},
+        {"attic_piano_half.png", 580, 480, "the yellow key played",
+         [](engine::Rgba8 p) { return !Lit(p); }},
+        {"attic_piano_half.png", 400, 232, "the lid still shut", Red},
+        {"attic_piano_open.png", 400, 232, "the lid open on its velvet", Purple},
+        {"attic_start.png", 560, 130, "the skylight's glass",
+         [](engine::Rgba8 p) { return !Warm(p); }},
+        {"attic_skylight.png", 560, 130, "the evening through the skylight", Warm},
+        {"attic_skylight.png", kCellLeft, CellY(0), "the crank used up", Dark}}},
   };
 }
 

@@ -16,6 +16,7 @@
 #   grow             something growing fast: a rising whistle with a wobble
 #   cuckoo           a cuckoo clock's call: two falling tones
 #   bell             a tower bell striking four
+#   note_c .. note_a the toy piano's keys: C, D, E, G and A, plucked
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -69,3 +70,7 @@ sox -n "${fmt[@]}" "$work/cu2.wav" synth 0.3 sine 622 gain -n -6 fade q 0.01 0.3
 sox "$work/cu1.wav" "$work/cu2.wav" cuckoo.wav
 sox -n "${fmt[@]}" "$work/strike.wav" synth 0.7 sine 220 sine 440 sine 663 remix 1-3 gain -n -6 fade q 0.005 0.7 0.6
 sox "$work/strike.wav" "$work/strike.wav" "$work/strike.wav" "$work/strike.wav" bell.wav
+for n in C D E G A; do
+  lower=$(echo "$n" | tr 'A-Z' 'a-z')
+  sox -n "${fmt[@]}" "note_$lower.wav" synth 0.5 pluck "${n}5" gain -n -5 fade q 0.002 0.5 0.35
+done
