@@ -227,14 +227,16 @@ TEST_F(MenuTest, OptionsToWalkthroughsAndBackOutsideALevelLoadsTheScenes) {
   Settle();
   EXPECT_EQ(SceneName(), GameConstants::SceneOptionsMenu);
 
-  // The level's options as a scene: Continue loads the actual level.
-  RegisterLevel("Level2");
+  // The level's options as a scene: Continue loads the actual level (whatever the catalogue
+  // names it; a stand-in scene of that name is registered).
   PackConfigManager::Instance()->SetActualPackIndex(0);
   PackConfigManager::Instance()->SetActualLevelIndex(1);
+  const std::string level = PackConfigManager::Instance()->GetActualLevel()->LevelSceneName();
+  RegisterLevel(level);
   Open(GameConstants::SceneGameplayOptionsMenu);
   TapNode("BackButton");
   Settle();
-  EXPECT_EQ(SceneName(), "Level2");
+  EXPECT_EQ(SceneName(), level);
 }
 
 TEST_F(MenuTest, ResumedWhileTheStartMenusOptionsAreShownTheGameIsInTheMainMenu) {
