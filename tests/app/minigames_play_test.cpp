@@ -1,7 +1,12 @@
-// The minigames fixture solved by a play script through the real game program: a sliding block
-// against a wall, a dial turned by a drag around it, an ordered panel after a wrong press; the
-// screenshots show each puzzle's lamp off before and on after.
+// The minigames fixture solved by play scripts through the real game program. Puzzles: a
+// sliding block against a wall, a dial turned by a drag around it, an ordered panel after a
+// wrong press. Machines: a track puzzle (a cart moved into a siding so another can pass) and a
+// needle that follows a dragged knob. The screenshots show each puzzle's lamp off before and on
+// after.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 #include "engine/image.h"
 #include "tests/support/harness.h"
@@ -12,27 +17,61 @@ namespace {
 bool Green(engine::Rgba8 p) {
   return p.g > 180 && p.r < 90 && p.b < 120;
 }
+bool Red(engine::Rgba8 p) {
+  return p.r > 180 && p.g < 90 && p.b < 90;
+}
 
-TEST(MinigamesPlay, TheScriptSolvesEveryPuzzleAndTheLampsLight) {
-  TempDir work;
-  ProgramRun run = RunCommand(
-      "cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM + "' --headless --content '" +
-      FixtureDir("minigames").string() + "' --data-dir '" + (work.path() / "data").string() +
-      "' --scene Puzzles --script '" + (FixtureDir("minigames") / "puzzles.play").string() + "'");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_FALSE(run.Has("[error]")) << run.output;
-  for (const char* line : {"the block is home", "the dial points left", "the panel opens"}) {
-    EXPECT_TRUE(run.Has(line)) << line;
+// A pixel of a screenshot at a point in scene units from the centre (one unit a pixel).
+engine::Rgba8 At(const engine::Image& image, int x, int y) {
+  return image.at(640 + x, image.height() - 1 - (360 + y));
+}
+
+class MinigamesPlay : public ::testing::Test {
+ protected:
+  // Plays the script on the scene; every win line is written, and each lamp (at x, 250 above
+  // the centre) is off in before.png and on in after.png.
+  void ExpectSolved(const std::string& scene, const std::string& script,
+                    const std::vector<const char*>& wins, const std::vector<int>& lamps) {
+    ProgramRun run =
+        RunCommand("cd '" + work_.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
+                   "' --headless --content '" + FixtureDir("minigames").string() +
+                   "' --data-dir '" + (work_.path() / "data").string() + "' --scene " + scene +
+                   " --script '" + (FixtureDir("minigames") / script).string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(run.Has("[error]")) << run.output;
+    for (const char* line : wins) {
+      EXPECT_TRUE(run.Has(line)) << line;
+    }
+    auto before = Shot("before.png");
+    auto after = Shot("after.png");
+    ASSERT_TRUE(before && after);
+    for (int x : lamps) {
+      EXPECT_FALSE(Green(At(*before, x, 250))) << x;
+      EXPECT_TRUE(Green(At(*after, x, 250))) << x;
+    }
   }
-  auto before = engine::Image::Load(work.path() / "before.png");
-  auto after = engine::Image::Load(work.path() / "after.png");
-  ASSERT_TRUE(before && after);
-  // The lamps stand 250 above the centre, at -400, 0 and 400 (one unit a pixel).
-  for (int x : {240, 640, 1040}) {
-    int row = before->height() - 1 - (360 + 250);
-    EXPECT_FALSE(Green(before->at(x, row))) << x;
-    EXPECT_TRUE(Green(after->at(x, row))) << x;
+  std::optional<engine::Image> Shot(const char* file) const {
+    return engine::Image::Load(work_.path() / file);
   }
+  TempDir work_;
+};
+
+TEST_F(MinigamesPlay, TheSlideTheDialAndThePanelAreSolved) {
+  ExpectSolved("Puzzles", "puzzles.play",
+               {"the block is home", "the dial points left", "the panel opens"}, {-400, 0, 400});
+}
+
+TEST_F(MinigamesPlay, TheTrackPuzzleAndTheNeedleAreSolved) {
+  ExpectSolved("Machines", "machines.play", {"the red cart is home", "the needle points east"},
+               {-320, 320});
+  // The first drag of the red cart met the blue one on the middle node: it stayed at the west
+  // end. At the end it stands on the gold mark.
+  auto blocked = Shot("blocked.png");
+  auto after = Shot("after.png");
+  ASSERT_TRUE(blocked && after);
+  EXPECT_TRUE(Red(At(*blocked, -560, 0)));
+  EXPECT_FALSE(Red(At(*blocked, -320, 0)));
+  EXPECT_TRUE(Red(At(*after, -80, 0)));
 }
 
 }  // namespace
