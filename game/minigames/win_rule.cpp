@@ -157,7 +157,8 @@ void WinRule::LogEmptyBlocks(const std::vector<GameplayObject*>& blockObjects) c
 bool PositionBlock::Passes() const {
   const GameplayObject* object = gameplayObject.get();
   if (!object) return false;
-  Vector2i at = object->Position();
+  // Position(), read through the node's own transform: every evaluation reads each block.
+  Vector2i at = Vector2i::FromVector3(object->node().transform().localPosition());
   return std::any_of(positions.begin(), positions.end(), [&](Vector2i p) {
     if (deltaDistance == 0.0f) return at == p;
     return (at - p).Magnitude() <= deltaDistance;

@@ -10,23 +10,6 @@ namespace keyhole {
 
 KEYHOLE_INT_VECTOR2(Vector2i, x, y);
 
-int32_t RoundHalfToEven(float value) {
-  double v = static_cast<double>(value);
-  double floor = std::floor(v);
-  double fraction = v - floor;
-  double rounded = floor;
-  if (fraction > 0.5) {
-    rounded = floor + 1.0;
-  } else if (fraction == 0.5) {
-    rounded = std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-  }
-  return static_cast<int32_t>(rounded);
-}
-
-Vector2i Vector2i::FromVector3(glm::vec3 v) {
-  return {RoundHalfToEven(v.x), RoundHalfToEven(v.y)};
-}
-
 // Unsigned arithmetic gives the wrap-around of 32-bit integers without undefined behaviour.
 Vector2i operator+(Vector2i a, Vector2i b) {
   return {static_cast<int32_t>(static_cast<uint32_t>(a.x) + static_cast<uint32_t>(b.x)),

@@ -8,7 +8,9 @@
 #include <glm/glm.hpp>
 
 #include <any>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace keyhole {
@@ -39,8 +41,25 @@ struct Vector2i {
   glm::vec2 ToVector2() const { return {static_cast<float>(x), static_cast<float>(y)}; }
 };
 
-// Rounds to the nearest integer, halves to the even neighbour.
-int32_t RoundHalfToEven(float value);
+// Rounds to the nearest integer, halves to the even neighbour; beyond the range of int32_t the
+// value saturates (NaN reads 0). Inline, in float and integer arithmetic: every evaluation of a
+// position rule reads each watched piece's position through here.
+inline int32_t RoundHalfToEven(float value) {
+  if (!(std::fabs(value) < 2147483648.0f)) {
+    if (std::isnan(value)) return 0;
+    return value > 0.0f ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+  }
+  int32_t whole = static_cast<int32_t>(value);         // toward zero
+  float fraction = value - static_cast<float>(whole);  // exact
+  bool odd = (whole & 1) != 0;
+  if (fraction > 0.5f || (fraction == 0.5f && odd)) return whole + 1;
+  if (fraction < -0.5f || (fraction == -0.5f && odd)) return whole - 1;
+  return whole;
+}
+
+inline Vector2i Vector2i::FromVector3(glm::vec3 v) {
+  return {RoundHalfToEven(v.x), RoundHalfToEven(v.y)};
+}
 
 // The base of event-argument records.
 struct EventArgs {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "game/scene/group.h"
 #include "game/scene/ids/unique_goid_manager.h"
 #include "game/scene/touch_tonnel.h"
@@ -122,7 +125,10 @@ TEST(Vector2iTest, ConvertsRoundingHalvesToEvenAndDroppingZ) {
   const std::pair<glm::vec3, Vector2i> cases[] = {{{2.5f, -1.5f, 7.0f}, {2, -2}},
                                                   {{3.5f, 0.49f, 0.0f}, {4, 0}},
                                                   {{-2.5f, 0.5f, 0.0f}, {-2, 0}},
-                                                  {{10.7f, -10.7f, 0.0f}, {11, -11}}};
+                                                  {{10.7f, -10.7f, 0.0f}, {11, -11}},
+                                                  // beyond int32_t: saturated, NaN reads 0
+                                                  {{3e9f, -3e9f, 0.0f}, {INT32_MAX, INT32_MIN}},
+                                                  {{NAN, -0.5f, 0.0f}, {0, 0}}};
   for (const auto& [v, expected] : cases)
     EXPECT_EQ(Vector2i::FromVector3(v), expected) << v.x << "," << v.y;
 }
