@@ -173,6 +173,9 @@ struct FieldInfo {
   // Values that are not names although the field names things (the flags a field may hold
   // instead of a scene, say); null: every non-empty value is a name.
   bool (*notAName)(std::string_view value) = nullptr;
+  // Put before the value to form the name that is looked up: the folder of a template field
+  // whose values name templates of one folder ("Particles/" + "Sparkle").
+  const char* namesFolder = "";
   bool required = false;
 };
 
@@ -368,8 +371,12 @@ class TypeBuilder {
   TypeBuilder& Sound() {
     return Mark([](FieldInfo& f) { f.names = Names::Sound; });
   }
-  TypeBuilder& Template() {
-    return Mark([](FieldInfo& f) { f.names = Names::Template; });
+  // The value names a template; with `folder`, a template in that folder ("Particles/").
+  TypeBuilder& Template(const char* folder = "") {
+    return Mark([folder](FieldInfo& f) {
+      f.names = Names::Template;
+      f.namesFolder = folder;
+    });
   }
   TypeBuilder& LocalizationKey() {
     return Mark([](FieldInfo& f) { f.names = Names::LocalizationKey; });

@@ -210,7 +210,8 @@ bool FileLoader::ReadValue(element value, const ValueType& declared, void* addre
       type.string(address)->assign(text);
       if (field.names != Names::Nothing && !text.empty() && options_.onNamed &&
           !(field.notAName && field.notAName(text)))
-        options_.onNamed({field.names, std::string(text), file_, path_.ToString()});
+        options_.onNamed(
+            {field.names, field.namesFolder + std::string(text), file_, path_.ToString()});
       return true;
     }
     case ValueKind::Enum:

@@ -63,6 +63,32 @@ KEYHOLE_ASSET(SequenceStateRule)
       if (rule.StateBlocks.empty()) problems.push_back("StateBlocks: a rule needs blocks");
       if (rule.skipFirstFailEvent < 0)
         problems.push_back("skipFirstFailEvent must not be negative");
+      // A change is matched to the first block of its object: a later block of the same object
+      // can only be reached as a wrong move, and a fail entry for an object that a block names
+      // has no effect.
+      auto firstBlockOf = [&](const GameplayObject* object, size_t before) -> int {
+        for (size_t j = 0; j < before; ++j) {
+          if (rule.StateBlocks[j].gameplayObject.get() == object) return static_cast<int>(j);
+        }
+        return -1;
+      };
+      for (size_t i = 0; i < rule.StateBlocks.size(); ++i) {
+        const GameplayObject* object = rule.StateBlocks[i].gameplayObject.get();
+        int earlier = object ? firstBlockOf(object, i) : -1;
+        if (earlier >= 0) {
+          problems.push_back("StateBlocks[" + std::to_string(i) + "]: " + object->node().name() +
+                             " is named by block " + std::to_string(earlier) +
+                             " already; this block could never be reached");
+        }
+      }
+      for (size_t k = 0; k < rule.FailGameplayObject.size(); ++k) {
+        const GameplayObject* object = rule.FailGameplayObject[k].get();
+        if (object && firstBlockOf(object, rule.StateBlocks.size()) >= 0) {
+          problems.push_back("FailGameplayObject[" + std::to_string(k) +
+                             "]: " + object->node().name() +
+                             " is named by a block too; its changes are judged by that block");
+        }
+      }
     });
 
 KEYHOLE_COMPONENT(SequenceMinigameAddition);
