@@ -118,6 +118,13 @@ void TestGame::Release(glm::vec2 screen, int touch) {
   Inject({engine::InputEvent::Type::PointerUp, touch, screen});
 }
 
+void TestGame::Wheel(glm::vec2 screen, float amount) {
+  Inject({engine::InputEvent::Type::PointerMove, 0, screen});
+  engine::InputEvent wheel{engine::InputEvent::Type::Scroll, 0, screen};
+  wheel.scroll = amount;
+  Inject(wheel);
+}
+
 void TestGame::Tap(glm::vec2 screen, int touch) {
   Press(screen, touch);
   Step();

@@ -79,6 +79,8 @@ class TestGame {
   // Press at `from`, move in `steps` frames to `to`, release.
   void Drag(glm::vec2 from, glm::vec2 to, int steps = 5, int touch = 0);
   void Key(engine::KeyCode key);
+  // The pointer over the point, then the wheel turned by `amount` (one frame's worth).
+  void Wheel(glm::vec2 screen, float amount);
 
  private:
   void Inject(engine::InputEvent event);

@@ -178,15 +178,20 @@ std::string Dial(const std::string& name, int x, float coef) {
 
 class TurnTest : public MechanicsTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { LoadTurns("Camera"); }
+  // The dials and the needle, under a camera node of the given name.
+  void LoadTurns(const std::string& cameraName) {
     std::string needle =
         PieceNode("Needle", 300, 0,
                   R"({ "type": "LookAtComponent", "fields": { "rotateTarget": "Target" } })");
     std::string target = R"({ "id": "Target", "name": "Target", "layer": "UI",
         "transform": { "position": [300, 200, 0] } })";
-    Load(LevelText({{"A", R"("_isRoot": true)", "",
-                     Dial("Dial", -300, 1.0f) + ", " + Dial("Double", 0, 2.0f) + ", " + needle +
-                         ", " + target}}));
+    std::string text = LevelText({{"A", R"("_isRoot": true)", "",
+                                   Dial("Dial", -300, 1.0f) + ", " + Dial("Double", 0, 2.0f) +
+                                       ", " + needle + ", " + target}});
+    const std::string named = R"("name": "Camera")";
+    text.replace(text.find(named), named.size(), R"("name": ")" + cameraName + R"(")");
+    Load(text);
     game_.Step();
   }
 
@@ -231,6 +236,31 @@ TEST_F(TurnTest, TheDialTurnsWithTheFingerAroundItsCentre) {
     Circle(row.dial, row.from, row.to);
     EXPECT_NEAR(Piece(row.dial)->Rotation(), row.expected, 1) << row.what;
   }
+}
+
+// A finger within a unit of the centre has no angle to speak of: that step is skipped, so the
+// turn goes on from the step before. Without a node named "Camera" the camera that dispatched
+// the touch places the finger.
+class TurnWithoutNamedCameraTest : public TurnTest {
+ protected:
+  void SetUp() override { LoadTurns("Eye"); }
+};
+
+TEST_F(TurnWithoutNamedCameraTest, AStepOverTheCentreIsSkipped) {
+  glm::vec2 centre = ScreenOf("Dial");
+  game_.Press(centre + glm::vec2(100, 0));
+  game_.Step();
+  game_.MoveTo(centre + glm::vec2(100, 20));  // fixes the start angle, about 11 degrees
+  game_.Step();
+  game_.MoveTo(centre + glm::vec2(0.5f, -0.5f));  // on the centre, at -45 degrees
+  game_.Step();
+  EXPECT_EQ(Piece("Dial")->Rotation(), 0);
+  game_.MoveTo(centre + glm::vec2(0, 100));
+  game_.Step();
+  game_.Release(centre + glm::vec2(0, 100));
+  game_.Step();
+  // 90 - 11.3; counting the step over the centre (a sign change) would give about 11.
+  EXPECT_NEAR(Piece("Dial")->Rotation(), 78, 1);
 }
 
 TEST_F(TurnTest, ANeedlePointsItsUpAtTheTarget) {

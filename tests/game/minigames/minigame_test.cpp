@@ -219,7 +219,7 @@ TEST_F(WinTest, AStartOperationThatStartsTheSameMinigameOnlyShowsIt) {
                             "Start minigame: [Minigame] Slide"}));
 }
 
-TEST_F(WinTest, ABlockWithoutAnObjectNeverWins) {
+TEST_F(WinTest, ABlockWithoutAnObjectOrAMinigameWithoutARuleNeverWins) {
   Asset<StateRule>("safe-rule")
       .StateBlocks.insert(Asset<StateRule>("safe-rule").StateBlocks.begin(), StateBlock{});
   Run("start-safe");
@@ -228,6 +228,15 @@ TEST_F(WinTest, ABlockWithoutAnObjectNeverWins) {
   Piece("Knob")->SetIsActive(false);
   EXPECT_EQ(TraceOf("Safe"), Lines{});
   EXPECT_FALSE(Game("Safe")->IsWin());
+
+  // Made in code: the loader refuses a minigame without a rule.
+  auto* bare = Node("A")->CreateChild("Bare")->AddComponent<Minigame>();
+  bare->StartMinigame();
+  game_.Step();
+  EXPECT_TRUE(game_.log().Contains("Minigame Bare: no win rule"));
+  EXPECT_TRUE(bare->IsStarted());
+  bare->DeactivateLocation();
+  EXPECT_FALSE(bare->IsWin());
 }
 
 TEST_F(WinTest, TheMinigameWideActionsReachEveryPiece) {

@@ -116,6 +116,27 @@ TEST_F(NodeDragTest, WithoutMomentumAReleasedPieceStaysMidWay) {
   EXPECT_NEAR(mover->GetRelativePosition(), 0.25f, 1e-3f);
 }
 
+// The wheel over a piece left mid-way (no momentum of its own) sends it on: wheel up toward
+// TB (+x), down back to TA. The first wheel turns the older scrollWheelFactor into
+// scrollMomentum (scale x factor).
+TEST_F(NodeDragTest, TheScrollWheelSendsAPieceMidWayOnToAnEnd) {
+  drag->dragEffect = DragEffect::None;
+  drag->scrollWheelFactor = 100.0f;
+  const std::pair<float, const char*> rows[] = {{1.0f, "TB"}, {-1.0f, "TA"}};
+  for (const auto& [wheel, end] : rows) {
+    Restart();
+    game_.Release(PressAndDrag({50, 0}));
+    game_.Step();
+    ASSERT_NEAR(mover->GetRelativePosition(), 0.25f, 1e-3f) << wheel;
+    game_.Wheel(PieceScreen(), wheel);
+    game_.StepSeconds(1.0);
+    EXPECT_EQ(mover->State(), nTransformState::Fixed) << wheel;
+    EXPECT_EQ(mover->CurrentTrackNode(), Track(end)) << wheel;
+  }
+  EXPECT_EQ(drag->scrollMomentum, glm::vec3(100.0f, 100.0f, 0.0f));
+  EXPECT_EQ(drag->scrollWheelFactor, 0.0f);
+}
+
 TEST_F(NodeDragTest, AZeroLengthLinkIsRefused) {
   Track("TB")->transform().SetPosition(glm::vec3(0.0f));  // onto TA
   Track("TC")->State = NodeState::Lock;
