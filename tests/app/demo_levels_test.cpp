@@ -1,6 +1,6 @@
 // The demo's levels, each solved by its walkthrough (tests/fixtures/demo/<level>.play) through the
 // real game program on the shipped content: every step a player takes, the hints, the level's
-// medal and the exit; the screenshots are sampled where the walkthrough changed what shows.
+// golden key and the exit; the screenshots are sampled where the walkthrough changed what shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ struct Sample {
 struct Walkthrough {
   std::string scene;   // the level's scene
   std::string script;  // its play script in tests/fixtures/demo
-  std::string medal;   // the collected medal's trace name
+  std::string goldenKey;  // the collected golden key's trace name
   std::vector<Sample> samples;
 };
 
@@ -78,7 +78,7 @@ std::vector<Walkthrough> Levels() {
       // open at the end.
       {"Study",
        "study.play",
-       "StudyMedal",
+       "StudyGoldenKey",
        {{"study_room.png", kCellLeft, CellY(0), "the handle's cell", Filled},
         {"study_room.png", kCellLeft, CellY(1), "the small key's cell", Filled},
         {"study_room.png", kCellLeft, CellY(2), "the third cell", Dark},
@@ -90,7 +90,7 @@ std::vector<Walkthrough> Levels() {
       // The tray's stone slid to the left wall, the sunflower grown, the garden door open.
       {"Greenhouse",
        "greenhouse.play",
-       "GreenhouseMedal",
+       "GreenhouseGoldenKey",
        {{"greenhouse_front.png", kCellLeft, CellY(0), "the can's cell", Filled},
         {"greenhouse_tray.png", 765, 305, "the brass plate, free", Gold},
         {"greenhouse_tray.png", 395, 485, "the tray's floor",
@@ -104,7 +104,7 @@ std::vector<Walkthrough> Levels() {
       // The winding key made, the red knob led round to IIII, the bolt drawn.
       {"ClockRoom",
        "clock_room.play",
-       "ClockRoomMedal",
+       "ClockRoomGoldenKey",
        {{"clock_room.png", kCellLeft, CellY(1), "the key head's cell", Filled},
         {"clock_bench.png", kCellLeft, CellY(0), "the winding key", Filled},
         {"clock_bench.png", kCellLeft, CellY(1), "the minute hand", Filled},
@@ -117,23 +117,23 @@ std::vector<Walkthrough> Levels() {
       // A wrong key sets every key back up; the tune played, the lid opens; the skylight open.
       {"Attic",
        "attic.play",
-       "AtticMedal",
+       "AtticGoldenKey",
        {{"attic_sheet.png", 370, 370, "the sheet's first note, yellow", Gold},
         {"attic_piano_wrong.png", 580, 480, "the yellow key up again", Lit},
         {"attic_piano_half.png", 580, 480, "the yellow key played",
          [](engine::Rgba8 p) { return !Lit(p); }},
         {"attic_piano_half.png", 400, 232, "the lid still shut", Red},
         {"attic_piano_open.png", 400, 232, "the lid open on its velvet", Purple},
-        {"attic_start.png", 560, 130, "the skylight's glass",
+        {"attic_start.png", 560, 190, "the skylight's glass",
          [](engine::Rgba8 p) { return !Warm(p); }},
-        {"attic_skylight.png", 560, 130, "the evening through the skylight", Warm},
+        {"attic_skylight.png", 560, 190, "the evening through the skylight", Warm},
         {"attic_skylight.png", kCellLeft, CellY(0), "the crank used up", Dark}}},
   };
 }
 
 class DemoLevel : public ::testing::TestWithParam<Walkthrough> {};
 
-TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsMedal) {
+TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
   const Walkthrough& level = GetParam();
   TempDir work;
   ProgramRun run = Play(level, work, "1280x720");
@@ -146,11 +146,11 @@ TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsMedal) {
     output.erase(at, notCurrent.size());
   EXPECT_EQ(output.find("[error]"), std::string::npos) << run.output;
   EXPECT_EQ(output.find("[warning]"), std::string::npos) << run.output;
-  EXPECT_TRUE(run.Has("ACTION! Collect item: [Gameplay] " + level.medal)) << run.output;
+  EXPECT_TRUE(run.Has("ACTION! Collect item: [Gameplay] " + level.goldenKey)) << run.output;
   size_t exit = run.output.find("ACTION! Load level: [Next Level]");
   ASSERT_NE(exit, std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Scene loaded: Study", exit), std::string::npos) << run.output;
-  // The medal stays collected in the player's records.
+  // The golden key stays collected in the player's records.
   EXPECT_NE(ReadFile(work.path() / "data" / "UserSettings" / "UserData.xml")
                 .find("collecteditemscount=\"1\""),
             std::string::npos);

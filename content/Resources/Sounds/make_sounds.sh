@@ -10,7 +10,7 @@
 #   drawer           wood sliding: a short brown-noise swish
 #   rustle           leaves or paper: a soft pink-noise puff
 #   unlock           a lock giving way: click, clack and a ring
-#   medal            the hidden medal found: a bright three-note sparkle
+#   treasure         a level's golden key found: a bright three-note sparkle
 #   win              a level solved: a rising arpeggio
 #   water            water poured: a bubbling noise
 #   grow             something growing fast: a rising whistle with a wobble
@@ -59,7 +59,7 @@ sox -n "${fmt[@]}" "$work/c2.wav" synth 0.06 square 500 gain -n -8 fade q 0.002 
 sox -n "${fmt[@]}" "$work/ring.wav" synth 0.4 pluck A5 gain -n -6 fade q 0.002 0.4 0.3
 sox "$work/c1.wav" "$work/gap.wav" "$work/c2.wav" "$work/ring.wav" unlock.wav
 for n in E6 G#6 B6; do sox -n "${fmt[@]}" "$work/m$n.wav" synth 0.12 sine "$n" gain -n -6 fade q 0.002 0.12 0.08; done
-sox "$work/mE6.wav" "$work/mG#6.wav" "$work/mB6.wav" medal.wav
+sox "$work/mE6.wav" "$work/mG#6.wav" "$work/mB6.wav" treasure.wav
 for n in C5 E5 G5 C6; do sox -n "${fmt[@]}" "$work/w$n.wav" synth 0.18 pluck "$n" gain -n -5 fade q 0.002 0.18 0.1; done
 sox -n "${fmt[@]}" "$work/wend.wav" synth 0.6 pluck C6 pluck E6 remix 1-2 gain -n -5 fade q 0.002 0.6 0.45
 sox "$work/wC5.wav" "$work/wE5.wav" "$work/wG5.wav" "$work/wC6.wav" "$work/wend.wav" win.wav
