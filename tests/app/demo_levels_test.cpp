@@ -23,8 +23,8 @@ struct Sample {
 };
 
 struct Walkthrough {
-  std::string scene;   // the level's scene
-  std::string script;  // its play script in tests/fixtures/demo
+  std::string scene;      // the level's scene
+  std::string script;     // its play script in tests/fixtures/demo
   std::string goldenKey;  // the collected golden key's trace name
   std::vector<Sample> samples;
 };
@@ -49,6 +49,9 @@ bool Lit(engine::Rgba8 p) {
 }
 bool Filled(engine::Rgba8 p) {
   return p.r > 80 && p.g > 55;
+}
+bool Black(engine::Rgba8 p) {
+  return p.r < 60 && p.g < 60 && p.b < 60;
 }
 bool Gold(engine::Rgba8 p) {
   return p.r > 190 && p.g > 140 && p.b < 110;
@@ -128,6 +131,20 @@ std::vector<Walkthrough> Levels() {
          [](engine::Rgba8 p) { return !Warm(p); }},
         {"attic_skylight.png", 560, 190, "the evening through the skylight", Warm},
         {"attic_skylight.png", kCellLeft, CellY(0), "the crank used up", Dark}}},
+      // The recess lit, the drums at gull and fish on the way, the chest open, the stairs open.
+      {"KeepersRoom",
+       "keepers_room.play",
+       "KeepersRoomGoldenKey",
+       {{"keeper_recess_dark.png", 480, 290, "the sampler in the dark", Dark},
+        {"keeper_recess_lit.png", 480, 290, "the sampler by candlelight", Lit},
+        {"keeper_drums.png", 710, 370, "the second drum's fish",
+         [](engine::Rgba8 p) { return p.b > 80 && p.r < 60; }},
+        {"keeper_drums.png", 520, 520, "the chest still shut",
+         [](engine::Rgba8 p) { return !Black(p); }},
+        {"keeper_chest.png", 520, 520, "inside the open chest", Black},
+        {"keeper_room.png", 330, 330, "the blue stairs door",
+         [](engine::Rgba8 p) { return !Lit(p); }},
+        {"keeper_door.png", 330, 330, "the lit stairs", Lit}}},
   };
 }
 

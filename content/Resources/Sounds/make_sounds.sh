@@ -17,6 +17,8 @@
 #   cuckoo           a cuckoo clock's call: two falling tones
 #   bell             a tower bell striking four
 #   note_c .. note_a the toy piano's keys: C, D, E, G and A, plucked
+#   drum             a symbol drum turned one step: a wooden clack
+#   strike           a match struck: a short hiss
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -74,3 +76,5 @@ for n in C D E G A; do
   lower=$(echo "$n" | tr 'A-Z' 'a-z')
   sox -n "${fmt[@]}" "note_$lower.wav" synth 0.5 pluck "${n}5" gain -n -5 fade q 0.002 0.5 0.35
 done
+sox -n "${fmt[@]}" drum.wav synth 0.08 pluck G3 brownnoise remix 1-2 lowpass 1500 gain -n -4 fade q 0.002 0.08 0.05
+sox -n "${fmt[@]}" strike.wav synth 0.35 whitenoise highpass 2500 gain -n -10 fade q 0.01 0.35 0.25
