@@ -145,6 +145,17 @@ std::vector<Walkthrough> Levels() {
         {"keeper_room.png", 330, 330, "the blue stairs door",
          [](engine::Rgba8 p) { return !Lit(p); }},
         {"keeper_door.png", 330, 330, "the lit stairs", Lit}}},
+      // The clear lens from the bottom stop to the top, the beam out over the sea.
+      {"LampRoom",
+       "lamp_room.play",
+       "LampRoomGoldenKey",
+       {{"lamp_room.png", kCellLeft, CellY(2), "the lighter's cell", Filled},
+        {"lamp_lenses.png", 580, 500, "the clear lens on the bottom stop", Lit},
+        {"lamp_lenses_set.png", 580, 500, "the bottom stop free",
+         [](engine::Rgba8 p) { return !Lit(p); }},
+        {"lamp_room.png", 1000, 250, "the night sky", [](engine::Rgba8 p) { return !Grey(p); }},
+        {"lamp_lit.png", 1000, 250, "the beam across the sky", Grey},
+        {"lamp_door.png", kCellLeft, CellY(0), "everything used", Dark}}},
   };
 }
 
