@@ -65,6 +65,9 @@ bool Warm(engine::Rgba8 p) {
 bool Red(engine::Rgba8 p) {
   return p.r > 150 && p.g < 120 && p.b < 110;
 }
+bool Blue(engine::Rgba8 p) {
+  return p.b > 120 && p.r < 90 && p.b > p.g + 30;
+}
 bool Purple(engine::Rgba8 p) {
   return p.r > 60 && p.b > 60 && p.g < 60 && std::abs(p.r - p.b) < 20;
 }
@@ -156,6 +159,22 @@ std::vector<Walkthrough> Levels() {
         {"lamp_room.png", 1000, 250, "the night sky", [](engine::Rgba8 p) { return !Grey(p); }},
         {"lamp_lit.png", 1000, 250, "the beam across the sky", Grey},
         {"lamp_door.png", kCellLeft, CellY(0), "everything used", Dark}}},
+      // The casks rolled to their marks, the hatch open, the sea door open.
+      {"Cellar",
+       "cellar.play",
+       "CellarGoldenKey",
+       {{"cellar_room.png", kCellLeft, CellY(0), "the pole's cell", Filled},
+        {"cellar_note.png", 750, 480, "the red cask's mark", Red},
+        {"cellar_rack.png", 800, 434, "the red mark, empty",
+         [](engine::Rgba8 p) { return !Red(p); }},
+        {"cellar_rack_half.png", 800, 434, "the red cask on its mark", Red},
+        {"cellar_rack_half.png", 360, 434, "the blue mark, empty",
+         [](engine::Rgba8 p) { return !Blue(p); }},
+        {"cellar_rack_solved.png", 360, 434, "the blue cask on its mark", Blue},
+        {"cellar_start.png", 820, 300, "the chained sea door",
+         [](engine::Rgba8 p) { return !Warm(p); }},
+        {"cellar_door.png", 820, 300, "the evening through the sea door", Warm},
+        {"cellar_door.png", kCellLeft, CellY(0), "the key used up", Dark}}},
   };
 }
 
