@@ -51,6 +51,9 @@ class Checker {
   }
 
   CheckReport Run() {
+    for (const FolderCheckType& type : FolderChecks()) {
+      if (auto check = type.make()) folderChecks_.push_back(std::move(check));
+    }
     for (const fs::path& file : JsonFiles(root_ / "Scenes", false)) {
       Scene scene(file.stem().string());
       LoadOptions options = Options();
@@ -77,6 +80,14 @@ class Checker {
     }
     for (const NamedReference& named : named_)
       CheckNamed(named);
+    CheckedFolder folder;
+    folder.root = root_;
+    folder.resources = &resources_;
+    folder.hasScene = [this](const std::string& name) { return HasScene(name); };
+    folder.hasKey = [this](const std::string& key) { return keys_.count(key) > 0; };
+    folder.hasTable = hasTable_;
+    for (const auto& check : folderChecks_)
+      check->Finish(folder, report_.problems);
     RemoveRepeats();
     return std::move(report_);
   }
@@ -115,14 +126,9 @@ class Checker {
           Report(named, "missing template '" + named.value + "'");
         break;
       }
-      case Names::Scene: {
-        auto file = SceneFilePath(root_, named.value);
-        std::error_code ec;
-        bool built = Engine::TryGet() && Engine::TryGet()->scenes().HasScene(named.value);
-        if (!built && (!file || !fs::is_regular_file(*file, ec)))
-          Report(named, "missing scene '" + named.value + "'");
+      case Names::Scene:
+        if (!HasScene(named.value)) Report(named, "missing scene '" + named.value + "'");
         break;
-      }
       case Names::LocalizationKey:
         if (!keys_.count(named.value)) {
           std::vector<std::string> known(keys_.begin(), keys_.end());
@@ -136,6 +142,13 @@ class Checker {
     }
   }
 
+  bool HasScene(const std::string& name) const {
+    if (Engine::TryGet() && Engine::TryGet()->scenes().HasScene(name)) return true;
+    auto file = SceneFilePath(root_, name);
+    std::error_code ec;
+    return file && fs::is_regular_file(*file, ec);
+  }
+
   std::string Label(const fs::path& file) const {
     return file.lexically_proximate(root_).generic_string();
   }
@@ -143,6 +156,8 @@ class Checker {
   void RunRegisteredChecks(const CheckedFile& file) {
     for (const ContentCheck& check : ContentChecks())
       check.run(file, report_.problems);
+    for (const auto& check : folderChecks_)
+      check->SeeFile(file, report_.problems);
   }
 
   // A template placed several times reports its own problems once.
@@ -162,11 +177,17 @@ class Checker {
   bool hasTable_ = false;
   std::vector<NamedReference> named_;
   std::unique_ptr<Layers> layers_;
+  std::vector<std::unique_ptr<FolderCheck>> folderChecks_;
   CheckReport report_;
 };
 
 std::vector<ContentCheck>& CheckRegistry() {
   static std::vector<ContentCheck> checks;
+  return checks;
+}
+
+std::vector<FolderCheckType>& FolderCheckRegistry() {
+  static std::vector<FolderCheckType> checks;
   return checks;
 }
 
@@ -182,6 +203,18 @@ bool RegisterContentCheck(ContentCheck check) {
 
 const std::vector<ContentCheck>& ContentChecks() {
   return CheckRegistry();
+}
+
+bool RegisterFolderCheck(FolderCheckType check) {
+  [[maybe_unused]] auto sameName = [&](const FolderCheckType& c) { return c.name == check.name; };
+  KEYHOLE_ASSERT(std::none_of(FolderCheckRegistry().begin(), FolderCheckRegistry().end(), sameName),
+                 "a folder check is registered twice under one name");
+  FolderCheckRegistry().push_back(std::move(check));
+  return true;
+}
+
+const std::vector<FolderCheckType>& FolderChecks() {
+  return FolderCheckRegistry();
 }
 
 std::string NodePath(const Node& node) {

@@ -12,10 +12,15 @@
 //
 //   static const bool kRegistered = content::RegisterContentCheck({"game.operations",
 //       [](const content::CheckedFile& file, content::Diagnostics& out) { ... }});
+//
+// A check that compares files with each other or with the folder (a catalogue against the
+// scenes) is a folder check: a fresh one per CheckContent sees every file as it is loaded, then
+// reports once more when all files are done.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +48,36 @@ struct ContentCheck {
 // Adds a check to every later CheckContent. Names are unique (a second one asserts).
 bool RegisterContentCheck(ContentCheck check);
 const std::vector<ContentCheck>& ContentChecks();
+
+// What a folder check may ask of the folder being checked.
+struct CheckedFolder {
+  std::filesystem::path root;
+  Resources* resources = nullptr;
+  // A scene of that name exists (a file in Scenes/, or a scene the running engine builds).
+  std::function<bool(const std::string&)> hasScene;
+  // The localisation table has the key (false for every key without a table).
+  std::function<bool(const std::string&)> hasKey;
+  // The folder has a localisation table at all.
+  bool hasTable = false;
+};
+
+class FolderCheck {
+ public:
+  virtual ~FolderCheck() = default;
+  // Every scene and template, in the order the checker loads them.
+  virtual void SeeFile(const CheckedFile& /*file*/, Diagnostics& /*out*/) {}
+  // After the last file.
+  virtual void Finish(const CheckedFolder& folder, Diagnostics& out) = 0;
+};
+
+struct FolderCheckType {
+  std::string name;
+  std::function<std::unique_ptr<FolderCheck>()> make;
+};
+
+// Adds a folder check to every later CheckContent. Names are unique (a second one asserts).
+bool RegisterFolderCheck(FolderCheckType check);
+const std::vector<FolderCheckType>& FolderChecks();
 
 // "Room/Drawer": the names from the root down, for diagnostics about built nodes.
 std::string NodePath(const Node& node);
