@@ -183,6 +183,7 @@ void LevelUIClickController::OnClick() {
   std::shared_ptr<GameLevel> level = catalogue->GetActualLevel();
   if (!level) return;
   if (GameManager* game = GameManager::Instance()) game->SetIsSecretRoom(false);
+  engine::log::Info("Level tile: starting level {} ({})", index, level->LevelSceneName());
   menus::LoadLevelScene(level->LevelSceneName());
 }
 
