@@ -1,5 +1,5 @@
-// The shipped demo, played through the real game program: it opens at its start scene without
-// being told which, answers taps, and draws what a player sees.
+// The shipped demo, played through the real game program: it opens at its start menu without
+// being told which, goes to the level selection and back, and draws what a player sees.
 #include <gtest/gtest.h>
 
 #include "engine/image.h"
@@ -14,7 +14,7 @@ ProgramRun PlayDemo(const std::string& arguments, const TempDir& work) {
                     "' --data-dir '" + (work.path() / "data").string() + "' " + arguments);
 }
 
-TEST(Demo, StartSceneAnswersTapsAndDrawsTheRoom) {
+TEST(Demo, StartMenuLeadsToTheLevelSelectionAndBack) {
   TempDir work;
   ProgramRun run =
       PlayDemo("--script '" + (FixtureDir("demo") / "start_menu.play").string() + "'", work);
@@ -22,13 +22,25 @@ TEST(Demo, StartSceneAnswersTapsAndDrawsTheRoom) {
   // Starting the game seeded the player's records in the data folder.
   EXPECT_TRUE(std::filesystem::exists(work.path() / "data" / "UserSettings")) << run.output;
 
-  auto shot = engine::Image::Load(work.path() / "start_menu.png");
-  ASSERT_TRUE(shot);
-  ASSERT_EQ(shot->width(), 1280);
-  // The key's gold ring right of centre, the door's pale panel left of it, the dark backdrop.
-  EXPECT_GT(shot->at(795, 420).r, 200) << "key";
-  EXPECT_GT(shot->at(350, 300).g, 200) << "door";
-  EXPECT_LT(shot->at(1200, 650).r, 60) << "backdrop";
+  auto start = engine::Image::Load(work.path() / "start_menu.png");
+  ASSERT_TRUE(start);
+  ASSERT_EQ(start->width(), 1280);
+  // The emblem's cream face above the title, the green Play button, the dark backdrop.
+  EXPECT_GT(start->at(600, 160).g, 200) << "emblem";
+  EXPECT_GT(start->at(560, 430).g, 100) << "play";
+  EXPECT_LT(start->at(560, 430).r, 80) << "play";
+  EXPECT_LT(start->at(1200, 650).r, 60) << "backdrop";
+
+  auto select = engine::Image::Load(work.path() / "select_level.png");
+  ASSERT_TRUE(select);
+  // One step along: the left scroll button shows; the middle tile is a closed level's grey frame.
+  EXPECT_GT(select->at(240, 312).g, 100) << "left button";
+  EXPECT_LT(select->at(240, 312).r, 80) << "left button";
+  EXPECT_NEAR(select->at(533, 300).r, 0x4b, 12) << "closed frame";
+
+  auto back = engine::Image::Load(work.path() / "back_at_start.png");
+  ASSERT_TRUE(back);
+  EXPECT_GT(back->at(600, 160).g, 200) << "emblem again";
 }
 
 }  // namespace
