@@ -93,10 +93,11 @@ TEST(MenuChecks, EachFaultIsReportedWithWhatIsMissing) {
        "tile 1 'tile1' needs a Button whose onClick runs OnClick on the tile"},
       {"a level tile in the walkthroughs",
        [](const fs::path& c) {
-         Replace(c / "Scenes/WalkthroughsMenu.json",
-                 R"({ "type": "WalkthroughsUIClickController" }, { "type": "WalkthroughsUIController" } ] },
+         Replace(
+             c / "Scenes/WalkthroughsMenu.json",
+             R"({ "type": "WalkthroughsUIClickController" }, { "type": "WalkthroughsUIController" } ] },
         { "id": "spare")",
-                 R"({ "type": "LevelUIClickController" }, { "type": "LevelUIController" } ] },
+             R"({ "type": "LevelUIClickController" }, { "type": "LevelUIController" } ] },
         { "id": "spare")");
        },
        "tile 2 'tile2' needs a WalkthroughsUIClickController and a WalkthroughsUIController"},
