@@ -114,6 +114,7 @@ bool IsValidVideoCode(std::string_view code) {
 // Help ------------------------------------------------------------------------------------------
 
 void HelpMenuController::OnEnable() {
+  EnsureGameStarted();
   back_.Listen([this] { OnLaterButtonClick(); });
 }
 
@@ -160,6 +161,7 @@ void HelpMenuController::NotInternet() {
 // How to play -----------------------------------------------------------------------------------
 
 void HowToPlayMenuController::OnEnable() {
+  EnsureGameStarted();
   back_.Listen([this] { OnBackButtonClick(); });
 }
 
@@ -180,6 +182,7 @@ void WalkthroughsMenuController::Start() {
 }
 
 void WalkthroughsMenuController::OnEnable() {
+  EnsureGameStarted();
   back_.Listen([this] { OnBackButtonClick(); });
 }
 

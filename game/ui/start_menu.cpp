@@ -106,6 +106,7 @@ void SelectLevelMenuController::Start() {
 }
 
 void SelectLevelMenuController::OnEnable() {
+  EnsureGameStarted();
   back_.Listen([this] { OnBackButtonClick(); });
 }
 
