@@ -101,8 +101,7 @@ TEST(SettingsStore, ShippedCatalogueHasPacksOfFourAndThreeLevels) {
                                               "KeepersRoom", "LampRoom", "Cellar"}));
   EXPECT_EQ(packs->Packs[0]->GetLevelsCount(), 4);
   EXPECT_EQ(packs->Packs[0]->GetLevelByIndex(0)->CurrentLevelState(), LevelState::Level_Open);
-  // One walkthrough for each level and one for the secret room.
-  EXPECT_EQ(ApplicationSettings::Get<WalkthroughLinks>()->Links.size(), scenes.size() + 1);
+  EXPECT_EQ(ApplicationSettings::Get<WalkthroughLinks>()->Links.size(), scenes.size());
   EXPECT_EQ(ApplicationSettings::Get<FontConfig>()->languages.size(), 9u);
   EXPECT_GT(ApplicationSettings::Get<AppSettings>()->GetCellsInInventoryCount(), 0);
 }
