@@ -25,17 +25,17 @@ TEST(Demo, StartMenuLeadsToTheLevelSelectionAndBack) {
   auto start = engine::Image::Load(work.path() / "start_menu.png");
   ASSERT_TRUE(start);
   ASSERT_EQ(start->width(), 1280);
-  // The emblem's cream face above the title, the green Play button, the dark backdrop.
+  // The emblem's cream face above the title, the wooden Play button, the dark backdrop.
   EXPECT_GT(start->at(600, 160).g, 200) << "emblem";
-  EXPECT_GT(start->at(560, 430).g, 100) << "play";
-  EXPECT_LT(start->at(560, 430).r, 80) << "play";
+  EXPECT_GT(start->at(560, 430).r, 80) << "play";
+  EXPECT_LT(start->at(560, 430).b, 60) << "play";
   EXPECT_LT(start->at(1200, 650).r, 60) << "backdrop";
 
   auto select = engine::Image::Load(work.path() / "select_level.png");
   ASSERT_TRUE(select);
   // One step along: the left scroll button shows; the middle tile is a closed level's grey frame.
-  EXPECT_GT(select->at(240, 312).g, 100) << "left button";
-  EXPECT_LT(select->at(240, 312).r, 80) << "left button";
+  EXPECT_GT(select->at(240, 312).r, 100) << "left button";
+  EXPECT_LT(select->at(240, 312).b, 70) << "left button";
   EXPECT_NEAR(select->at(533, 300).r, 0x4b, 12) << "closed frame";
 
   auto back = engine::Image::Load(work.path() / "back_at_start.png");
