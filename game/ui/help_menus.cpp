@@ -114,7 +114,6 @@ bool IsValidVideoCode(std::string_view code) {
 // Help ------------------------------------------------------------------------------------------
 
 void HelpMenuController::OnEnable() {
-  EnsureGameStarted();
   back_.Listen([this] { OnLaterButtonClick(); });
 }
 
@@ -161,7 +160,6 @@ void HelpMenuController::NotInternet() {
 // How to play -----------------------------------------------------------------------------------
 
 void HowToPlayMenuController::OnEnable() {
-  EnsureGameStarted();
   back_.Listen([this] { OnBackButtonClick(); });
 }
 
@@ -182,7 +180,6 @@ void WalkthroughsMenuController::Start() {
 }
 
 void WalkthroughsMenuController::OnEnable() {
-  EnsureGameStarted();
   back_.Listen([this] { OnBackButtonClick(); });
 }
 

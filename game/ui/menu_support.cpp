@@ -30,10 +30,6 @@ const std::vector<MenuScene>& MenuScenes() {
   return Registry();
 }
 
-void EnsureGameStarted() {
-  GameManager::Instance();
-}
-
 bool AllItemsCollected() {
   GameManager* game = GameManager::Instance();
   if (!game) return false;

@@ -20,11 +20,6 @@ struct MenuScene {
 bool RegisterMenuScene(std::string scene, std::string controller);
 const std::vector<MenuScene>& MenuScenes();
 
-// Fetches the game manager (which starts the game: the language, the audio, the saved level), so
-// a menu scene opened directly, without the start menu, shows the player's language from its
-// first frame.
-void EnsureGameStarted();
-
 // Whether every collectable item is found; a record that cannot be read counts as not yet (the
 // error is logged).
 bool AllItemsCollected();

@@ -106,7 +106,6 @@ void SelectLevelMenuController::Start() {
 }
 
 void SelectLevelMenuController::OnEnable() {
-  EnsureGameStarted();
   back_.Listen([this] { OnBackButtonClick(); });
 }
 

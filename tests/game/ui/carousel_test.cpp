@@ -148,7 +148,7 @@ TEST(Carousel, StartPositionsAndScrollButtons) {
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.what);
-    MenuGame menu;
+    MenuScreens menu;
     menu.UseCatalogue(LevelsOf(c.levels, c.complete));
     ASSERT_TRUE(menu.game().engine().scenes().LoadSceneNow(c.scene));
     menu.Game().forcedUIStartLevelIndex = c.forced;
@@ -158,20 +158,20 @@ TEST(Carousel, StartPositionsAndScrollButtons) {
       walk->isSecretRoom = c.secretRoom;
     menu.game().Step();
 
-    EXPECT_EQ(MenuGame::Shows(*carousel), c.row);
+    EXPECT_EQ(MenuScreens::Shows(*carousel), c.row);
     EXPECT_EQ(menu.Shown("LeftButton"), c.left);
     EXPECT_EQ(menu.Shown("RightButton"), c.right);
     EXPECT_EQ(menu.Game().forcedUIStartLevelIndex, -1) << "the request is used once";
     if (c.afterRight.empty()) continue;
     menu.TapNode("RightButton");
     menu.game().StepSeconds(0.6);
-    EXPECT_EQ(MenuGame::Shows(*carousel), c.afterRight);
+    EXPECT_EQ(MenuScreens::Shows(*carousel), c.afterRight);
     EXPECT_EQ(menu.Shown("RightButton"), carousel->CanShowLater());
     EXPECT_TRUE(menu.Shown("LeftButton"));
   }
 }
 
-TEST_F(MenuTest, ASecondPressDuringASlideIsIgnoredButTheButtonsShowTheTarget) {
+TEST_F(MenuScreenTest, ASecondPressDuringASlideIsIgnoredButTheButtonsShowTheTarget) {
   UseCatalogue(LevelsOf(5));
   Open("SelectLevelMenu");
   auto* carousel = FindFirst<SelectLevelPrefabsController>();
@@ -216,7 +216,7 @@ TEST_F(MenuTest, ASecondPressDuringASlideIsIgnoredButTheButtonsShowTheTarget) {
   EXPECT_FLOAT_EQ(carousel->prefabLevelList[0].get()->transform().localPosition().x, -250.0f);
 }
 
-TEST_F(MenuTest, WithoutAnimationTheRowJumps) {
+TEST_F(MenuScreenTest, WithoutAnimationTheRowJumps) {
   UseCatalogue(LevelsOf(6));
   ASSERT_TRUE(game_.engine().scenes().LoadSceneNow("SelectLevelMenu"));
   auto* carousel = FindFirst<SelectLevelPrefabsController>();
@@ -230,7 +230,7 @@ TEST_F(MenuTest, WithoutAnimationTheRowJumps) {
 }
 
 // The tile look per level state, and what a tap on each does.
-TEST_F(MenuTest, ATileTapStartsItsLevelOnceUnlessClosed) {
+TEST_F(MenuScreenTest, ATileTapStartsItsLevelOnceUnlessClosed) {
   UseCatalogue(MakeCatalogue({{LevelState::Level_Complete, LevelState::Level_Hidden},
                               {LevelState::Level_Close, LevelState::Level_Open}}));
   Open("SelectLevelMenu");
@@ -268,7 +268,7 @@ TEST_F(MenuTest, ATileTapStartsItsLevelOnceUnlessClosed) {
   EXPECT_EQ(SceneName(), "P0L1");
 }
 
-TEST_F(MenuTest, ATileThatShowsNoLevelStartsNothing) {
+TEST_F(MenuScreenTest, ATileThatShowsNoLevelStartsNothing) {
   UseCatalogue(LevelsOf(3));
   Open("SelectLevelMenu");
   auto* carousel = FindFirst<SelectLevelPrefabsController>();

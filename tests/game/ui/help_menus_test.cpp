@@ -64,7 +64,7 @@ TEST(WatchVideo, OpensOnlyAGoodCodeAtAGoodIndexAndAlwaysReturns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    MenuGame menu;
+    MenuScreens menu;
     menu.UseCatalogue(LevelsOf(3));
     WriteLinks(menu.game().dataDir(), links);
     menu.Game().SetCurrentVideoIndex(c.index);
@@ -95,7 +95,7 @@ constexpr const char* kLevelWithMenus = R"({ "nodes": [
             "backgroundPanel": "bg", "helpMenuPanel": "help", "walkthroughsMenu": "walk",
             "watchMenu": "watch" } } ] } ] } ] })";
 
-class InLevelHelp : public MenuTest {
+class InLevelHelp : public MenuScreenTest {
  protected:
   void SetUp() override {
     UseCatalogue(MakeCatalogue({{LevelState::Level_Complete, LevelState::Level_Open,
@@ -210,7 +210,7 @@ TEST_F(InLevelHelp, TheAdGateContinuesOnceWhateverTheAdServiceDoes) {
 }
 
 // A watch-video panel left switched on in a level's file is not a request to open a video.
-TEST_F(MenuTest, AWatchPanelShownOutsideItsMenuOpensNothing) {
+TEST_F(MenuScreenTest, AWatchPanelShownOutsideItsMenuOpensNothing) {
   UseCatalogue(LevelsOf(2));
   game_.engine().scenes().RegisterBuilder("P0L0", [](engine::Scene& scene) {
     engine::content::Diagnostics problems;
@@ -229,7 +229,7 @@ TEST_F(MenuTest, AWatchPanelShownOutsideItsMenuOpensNothing) {
 }
 
 // Outside a level each menu's way back is a scene.
-TEST_F(MenuTest, OutsideALevelTheMenusReturnByScene) {
+TEST_F(MenuScreenTest, OutsideALevelTheMenusReturnByScene) {
   UseCatalogue(LevelsOf(3));
   menus::SetReturnTarget(TransitionMenuType::transition_HowToPlay, "SelectLevelMenu");
   Open("HowToPlayMenu");

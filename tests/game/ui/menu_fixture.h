@@ -33,9 +33,9 @@ inline GamePacks LevelsOf(int count, const std::vector<int>& complete = {}) {
 }
 
 // One game; tables of cases make one per row.
-class MenuGame {
+class MenuScreens {
  public:
-  MenuGame() : game_(Options()) {}
+  MenuScreens() : game_(Options()) {}
 
   static TestGameOptions Options() {
     TestGameOptions options;
@@ -98,6 +98,6 @@ class MenuGame {
   TestGame game_;
 };
 
-class MenuTest : public ::testing::Test, public MenuGame {};
+class MenuScreenTest : public ::testing::Test, public MenuScreens {};
 
 }  // namespace keyhole::testing

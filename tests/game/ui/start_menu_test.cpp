@@ -8,7 +8,7 @@
 namespace keyhole::testing {
 namespace {
 
-TEST_F(MenuTest, TheStartMenuClearsTheActualLevelAndPlayOpensTheLastPack) {
+TEST_F(MenuScreenTest, TheStartMenuClearsTheActualLevelAndPlayOpensTheLastPack) {
   UseCatalogue(LevelsOf(12));  // packs of 5, 5 and 2
   Catalogue().SetActualPackIndex(1);
   Catalogue().SetActualLevelIndex(3);
@@ -31,7 +31,7 @@ TEST_F(MenuTest, TheStartMenuClearsTheActualLevelAndPlayOpensTheLastPack) {
   EXPECT_TRUE(engine::app().quitRequested());
 }
 
-TEST_F(MenuTest, MoreGamesStoresTheWayBack) {
+TEST_F(MenuScreenTest, MoreGamesStoresTheWayBack) {
   UseCatalogue(LevelsOf(3));
   Open("StartMenu");
   TapNode("MoreGamesButton");
@@ -42,7 +42,7 @@ TEST_F(MenuTest, MoreGamesStoresTheWayBack) {
             "SelectLevelMenu");
 }
 
-TEST_F(MenuTest, TheSecretRoomButtonOpensTheRoomOnlyWithEveryItem) {
+TEST_F(MenuScreenTest, TheSecretRoomButtonOpensTheRoomOnlyWithEveryItem) {
   UseCatalogue(LevelsOf(3));
   game_.engine().scenes().RegisterBuilder("SecretRoom", [](engine::Scene&) {});
   game_.engine().scenes().RegisterBuilder("ItemCollectionStatus", [](engine::Scene&) {});
