@@ -9,7 +9,8 @@
 // the walkthrough links (Resources/ApplicationSettings/WalkthroughLinks.xml) hold a valid code
 // for every level, plus one for the bonus level when a walkthrough carousel has isSecretRoom.
 // When the folder is a game (a scene starts it with StartGameInitializerObject), every menu scene
-// the menus load by name (menu_support.h) exists and carries its menu's controller.
+// the menus load by name (menu_support.h, and the other menus' scenes below) exists and carries
+// its menu's controller.
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "engine/content/check.h"
 #include "engine/node.h"
 #include "engine/resources.h"
+#include "game/core/game_constants.h"
 #include "game/settings/game_packs.h"
 #include "game/settings/records.h"
 #include "game/ui/carousel.h"
@@ -254,6 +256,14 @@ class MenuFolderCheck final : public engine::content::FolderCheck {
   std::string secretRoomIn_;
   bool isGame_ = false;
 };
+
+// The other menu scenes the menus and the level flow open by name.
+[[maybe_unused]] const bool kOtherMenus =
+    RegisterMenuScene(GameConstants::SceneOptionsMenu, "OptionsMenuController") &&
+    RegisterMenuScene(GameConstants::SceneGameplayOptionsMenu, "GameplayOptionsMenuController") &&
+    RegisterMenuScene(GameConstants::SceneItemCollectionStatus, "SecretRoomMenuController") &&
+    RegisterMenuScene(GameConstants::SceneMoreGamesMenu, "MoreGamesMenuController") &&
+    RegisterMenuScene(GameConstants::SceneRateMenu, "RateMenuController");
 
 [[maybe_unused]] const bool kRegistered = engine::content::RegisterFolderCheck(
     {"game.menus", [] { return std::make_unique<MenuFolderCheck>(); }});
