@@ -101,7 +101,8 @@ TEST(SettingsStore, ShippedCatalogueHasPacksOfFourAndThreeLevels) {
                                               "KeepersRoom", "LampRoom", "Cellar"}));
   EXPECT_EQ(packs->Packs[0]->GetLevelsCount(), 4);
   EXPECT_EQ(packs->Packs[0]->GetLevelByIndex(0)->CurrentLevelState(), LevelState::Level_Open);
-  EXPECT_EQ(ApplicationSettings::Get<WalkthroughLinks>()->Links.size(), scenes.size());
+  // One walkthrough per level, and one for the secret room after them.
+  EXPECT_EQ(ApplicationSettings::Get<WalkthroughLinks>()->Links.size(), scenes.size() + 1);
   EXPECT_EQ(ApplicationSettings::Get<FontConfig>()->languages.size(), 9u);
   EXPECT_GT(ApplicationSettings::Get<AppSettings>()->GetCellsInInventoryCount(), 0);
 }
