@@ -179,6 +179,34 @@ TEST_F(Flight, ReplaceCancelAndUnusableTimes) {
   EXPECT_EQ(first, 3);
 }
 
+// Movers fly in one list per engine: a landing may start the next flight of its own mover and
+// cancel a later one, and a mover destroyed in the air leaves without its action.
+TEST_F(Flight, LandingsMayStartAndCancelFlightsAndADestroyedMoverLeaves) {
+  MoveHelper* first = Mover();
+  MoveHelper* second = Mover();
+  MoveHelper* doomed = Mover();
+  int chained = 0;
+  int cancelled = 0;
+  int destroyed = 0;
+  first->StartMoveAnimation({0, 0, 0}, {1, 0, 0}, 0.0f, [&] {
+    second->Cancel();
+    first->StartMoveAnimation({1, 0, 0}, {2, 0, 0}, 0.0f, [&] { ++chained; });
+  });
+  second->StartMoveAnimation({0, 0, 0}, {5, 0, 0}, 0.0f, [&] { ++cancelled; });
+  doomed->StartMoveAnimation({0, 0, 0}, {5, 0, 0}, 10.0f, [&] { ++destroyed; });
+  game_.Step();
+  EXPECT_EQ(first->transform().position().x, 1.0f);  // the landing is applied after its action
+  EXPECT_TRUE(first->IsFlying());
+  EXPECT_FALSE(second->IsFlying());
+  engine::Destroy(&doomed->node());
+  game_.Step(3);
+  EXPECT_EQ(chained, 1);
+  EXPECT_EQ(cancelled, 0);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(first->transform().position().x, 2.0f);
+  EXPECT_EQ(second->transform().position().x, 0.0f);
+}
+
 class Collectables : public InventoryActions {
  protected:
   // A collectable under the UI root, the panel's target node and the action that collects it.
