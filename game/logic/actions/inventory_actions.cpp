@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/camera.h"
 #include "engine/content/loader.h"
@@ -10,6 +13,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/node.h"
+#include "engine/plugin.h"
+#include "engine/scene.h"
 #include "engine/transform.h"
 #include "game/core/game_constants.h"
 #include "game/core/game_manager.h"
@@ -61,6 +66,50 @@ void StoreItem(Inventory& inventory, InventoryObject& item, bool needAnimation,
   if (!item.node().GetComponent<MoveHelper>()) item.node().AddComponent<MoveHelper>();
   inventory.AddObject(&item, DataElement<engine::Node>(data, 0));
 }
+
+// The collectables of the level that just went live: its own actions and those of the templates
+// it placed.
+std::vector<AddItemAndRemoveObject*> LevelCollectables(engine::Scene& scene) {
+  std::vector<AddItemAndRemoveObject*> found;
+  auto take = [&found](const std::vector<std::unique_ptr<engine::Object>>& assets) {
+    for (const auto& asset : assets) {
+      if (auto* action = dynamic_cast<AddItemAndRemoveObject*>(asset.get())) {
+        found.push_back(action);
+      }
+    }
+  };
+  take(scene.assets());
+  scene.VisitNodes(true, [&](const engine::Node& node) {
+    if (auto* held = node.GetComponent<engine::content::TemplateAssets>()) take(held->assets());
+    return true;
+  });
+  return found;
+}
+
+void RemoveCollectedOnLoad(engine::Engine& engine) {
+  engine::Scene* scene = engine.scenes().activeScene();
+  if (!scene) return;
+  std::vector<AddItemAndRemoveObject*> collectables = LevelCollectables(*scene);
+  if (collectables.empty()) return;
+  try {
+    auto items = UserSettings::Get<ItemSettings>();
+    auto userData = UserSettings::Get<UserData>();
+    for (AddItemAndRemoveObject* action : collectables)
+      action->RemoveIfCollected(*items, *userData);
+  } catch (const std::exception& error) {
+    engine::log::Error("The collected items could not be read: {}", error.what());
+  }
+}
+
+[[maybe_unused]] const bool kRegistered = engine::RegisterPlugin({
+    "game.collectables",
+    320,
+    [](engine::Engine& engine) {
+      engine.scenes().sceneLoaded.Subscribe(
+          [&engine](const std::string&) { RemoveCollectedOnLoad(engine); });
+    },
+    nullptr,
+});
 
 Inventory* LevelInventory() {
   Inventory* inventory = Inventory::Instance();
@@ -161,6 +210,16 @@ bool AddItemAndRemoveObject::Invoke() {
 
   if (!StartMoveAnimation(object->transform().position())) FinishAction();
   RemoveObject();
+  return true;
+}
+
+bool AddItemAndRemoveObject::RemoveIfCollected(const ItemSettings& items,
+                                               const UserData& userData) {
+  GameplayObject* object = ActionObject.get();
+  if (!IsAlive(object)) return false;
+  const bool complete = items.ItemsCount() > 0 && userData.CollectedItems >= items.ItemsCount();
+  if (!complete && !items.Contains(object->ID().ID())) return false;
+  object->Remove();
   return true;
 }
 

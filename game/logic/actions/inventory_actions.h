@@ -15,6 +15,9 @@
 
 namespace keyhole {
 
+class ItemSettings;
+class UserData;
+
 // "ACTION! Add object to inventory: " + the item's name.
 class AddObjectToInventory final : public GameplayAction, public InventoryStoring {
  public:
@@ -84,12 +87,18 @@ class DeselectObjectInInventory final : public GameplayAction {
 // lands, or at once when there is no target node or camera for it. The count is derived from
 // the recorded IDs, so an ID recorded by an earlier run whose count was never written still
 // counts. A failed write is logged and the run finishes from the cached records. Always true.
+//
+// When its level goes live, a collectable whose ID is recorded (found in an earlier visit) is
+// removed at once, so it cannot be collected twice; once the whole collection is complete, every
+// collectable is. A collection without a total (itemsCount 0) is never complete.
 class AddItemAndRemoveObject final : public GameplayAction {
  public:
   static constexpr float kCornerInset = 50.0f;
 
   engine::Ref<GameplayObject> ActionObject;
   bool Invoke() override;
+  // The level-start removal above; true when the object was removed.
+  bool RemoveIfCollected(const ItemSettings& items, const UserData& userData);
 
  private:
   KEYHOLE_REFLECTED(AddItemAndRemoveObject);

@@ -272,5 +272,68 @@ TEST_F(Collectables, RecordedIdsAreNotCountedAgainAndAnUncountedIdStillCounts) {
   EXPECT_TRUE(UserSettings::Get<ItemSettings>()->Contains(777));
 }
 
+// A level with two collectables of authored IDs, loaded as the game loads it: what was found in
+// an earlier visit is gone when the level goes live again, and so is everything once the whole
+// collection is complete (a collection without a total is never complete).
+TEST(CollectablesOnLoad, RecordedOrCompletedCollectablesAreGoneWhenTheLevelLoads) {
+  TempDir content;
+  WriteFile(content.path() / "Resources" / "UserSettings" / "CollectedItems.xml",
+            R"(<Items itemsCount="2"><CollectedIDs /></Items>)");
+  WriteFile(content.path() / "Resources" / "UserSettings" / "UserData.xml",
+            R"(<UserData savedlevelindex="-1" collecteditemscount="0" />)");
+  WriteFile(content.path() / "Scenes" / "Level.json", R"({ "nodes": [
+      { "id": "gold", "name": "Gold", "components": [ { "type": "GameplayObject" } ] },
+      { "id": "silver", "name": "Silver", "components": [ { "type": "GameplayObject" } ] },
+      { "id": "ids", "name": "UniqueGOIDManager", "components": [ { "type": "UniqueGOIDManager",
+          "fields": { "idIDContainderList": [ { "ID": 11, "Object": "gold" },
+                                              { "ID": 12, "Object": "silver" } ] } } ] } ],
+    "assets": [
+      { "id": "take-gold", "type": "AddItemAndRemoveObject", "fields": { "ActionObject": "gold" } },
+      { "id": "take-silver", "type": "AddItemAndRemoveObject",
+        "fields": { "ActionObject": "silver" } } ] })");
+  TestGameOptions options;
+  options.content = content.path();
+  options.renderFrames = false;
+  TestGame game(options);
+  auto load = [&] {
+    EXPECT_TRUE(game.engine().scenes().LoadSceneNow("Level"));
+    game.Step();
+    std::vector<std::string> left;
+    for (const char* name : {"Gold", "Silver"}) {
+      if (game.engine().scenes().FindNode(name)) left.push_back(name);
+    }
+    return left;
+  };
+  EXPECT_EQ(load(), (std::vector<std::string>{"Gold", "Silver"}));
+
+  // Collected in play: the reload removes it and keeps the count.
+  for (const auto& asset : game.scene().assets()) {
+    auto* action = dynamic_cast<AddItemAndRemoveObject*>(asset.get());
+    if (action && action->ActionObject->node().name() == "Gold") action->Invoke();
+  }
+  game.Step();
+  EXPECT_EQ(load(), (std::vector<std::string>{"Silver"}));
+  EXPECT_EQ(UserSettings::Get<UserData>()->CollectedItems, 1);
+
+  struct Case {
+    std::vector<int> recorded;
+    int count;
+    int total;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{12}, 1, 2, {"Gold"}},
+      {{}, 2, 2, {}},
+      {{}, 0, 0, {"Gold", "Silver"}},
+  };
+  for (const Case& c : cases) {
+    auto items = UserSettings::Get<ItemSettings>();
+    items->itemIDList = c.recorded;
+    items->SetItemsCount(c.total);
+    UserSettings::Get<UserData>()->CollectedItems = c.count;
+    EXPECT_EQ(load(), c.left) << c.count << " of " << c.total;
+  }
+}
+
 }  // namespace
 }  // namespace keyhole::testing
