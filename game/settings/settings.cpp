@@ -160,9 +160,10 @@ Settings& Bind(BoundStore& store, const char* folder, const Settings::FileNameMa
   return *store.settings;
 }
 
-}  // namespace
+constexpr const char* kApplicationFolder = "ApplicationSettings";
+constexpr const char* kUserFolder = "UserSettings";
 
-Settings& ApplicationSettings::Store() {
+const Settings::FileNameMap& ApplicationFileNames() {
   static const Settings::FileNameMap kFileNames{
       {"keyhole.AppSettings", "AppSettings"},
       {"keyhole.RateMeSettings", "RateMeSettings"},
@@ -171,17 +172,61 @@ Settings& ApplicationSettings::Store() {
       {"keyhole.FontConfig", "FontConfig"},
       {"keyhole.BuildDate", "BuildDate"},
   };
-  return Bind(Stores().application, "ApplicationSettings", kFileNames);
+  return kFileNames;
 }
 
-Settings& UserSettings::Store() {
+const Settings::FileNameMap& UserFileNames() {
   static const Settings::FileNameMap kFileNames{
       {"keyhole.GamePacks", "PackConfig"},
       {"keyhole.UserPrefs", "UserPrefs"},
       {"keyhole.UserData", "UserData"},
       {"keyhole.ItemSettings", "CollectedItems"},
   };
-  return Bind(Stores().user, "UserSettings", kFileNames);
+  return kFileNames;
+}
+
+}  // namespace
+
+Settings& ApplicationSettings::Store() {
+  return Bind(Stores().application, kApplicationFolder, ApplicationFileNames());
+}
+
+Settings& UserSettings::Store() {
+  return Bind(Stores().user, kUserFolder, UserFileNames());
+}
+
+ShippedRecord ReadShippedDefault(const fs::path& contentRoot, std::string_view fullTypeName,
+                                 SettingsRecord& into) {
+  // The stores' own naming: a mapped base name, else the full type name; the user store's
+  // defaults for the types it knows, the application store's for every other.
+  const char* folder = kApplicationFolder;
+  std::string baseName(fullTypeName);
+  if (auto it = UserFileNames().find(fullTypeName); it != UserFileNames().end()) {
+    folder = kUserFolder;
+    baseName = it->second;
+  } else if (auto app = ApplicationFileNames().find(fullTypeName);
+             app != ApplicationFileNames().end()) {
+    baseName = app->second;
+  }
+  const std::string relative = fmt::format("Resources/{}/{}.xml", folder, baseName);
+  ShippedRecord shipped{relative, {}};
+  const fs::path file = contentRoot / relative;
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) {
+    shipped.problem = "there is no such file";
+    return shipped;
+  }
+  auto text = engine::ReadFileBounded(file, kMaxRecordBytes);
+  if (!text) {
+    shipped.problem = "cannot be read: " + WhyUnreadable(file);
+    return shipped;
+  }
+  try {
+    ParseRecord(into, *text);
+  } catch (const std::exception& failure) {
+    shipped.problem = failure.what();
+  }
+  return shipped;
 }
 
 void ResetSettingsStores() {

@@ -115,6 +115,17 @@ class UserSettings {
   static Settings& Store();
 };
 
+// A shipped default as a content folder holds it, read without a running game (the content
+// checker). `file` names it relative to the folder ("Resources/ApplicationSettings/
+// AppSettings.xml"); `problem` is empty when the record was read, else why not (the file is
+// missing, or does not parse).
+struct ShippedRecord {
+  std::string file;
+  std::string problem;
+};
+ShippedRecord ReadShippedDefault(const std::filesystem::path& contentRoot,
+                                 std::string_view fullTypeName, SettingsRecord& into);
+
 // Forgets the current engine's stores and caches (the next use binds again and reads the files),
 // as the next start of the game would.
 void ResetSettingsStores();
