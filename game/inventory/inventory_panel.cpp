@@ -285,20 +285,25 @@ void InventoryObjectsManager::AddedObjectToInventory(InventoryObject* item) {
   } else {
     time = SettingsTime(&AppSettings::GetAnimationToInventoryTime, "animationToInventoryTime");
   }
+  const bool replacement = static_cast<bool>(callback);
   if (!cell->PutObjectInCell(item, inventory->GetSelectedObjectWithAddToInventoryAction(), time,
                              std::move(callback))) {
     return;
   }
+  // A replacement that landed at once has packed already.
+  if (replacement && cell->GetCellState() == State::cell_lock) replacing_ = item;
   Watch(item);
 }
 
 void InventoryObjectsManager::SortAfterReplacement() {
+  replacing_.reset();
   if (Inventory* inventory = Model()) inventory->SetNeedSorting(false);
   SortInventoryObjects();
 }
 
 void InventoryObjectsManager::RemovedObjectFromInventory(InventoryObject* item) {
   int index = GetCellIndexWithCurrentObject(item);
+  if (replacing_.get() == item) replacing_.reset();  // its landing will not come
   if (UICellItemController* cell = Cell(index)) {
     Unwatch(item);
     // A removal mid-flight: the item must not land in a cell that is no longer its own.
@@ -317,7 +322,14 @@ void InventoryObjectsManager::RemovedObjectFromInventory(InventoryObject* item) 
 void InventoryObjectsManager::CheckSorting() {
   sortCall_ = 0;
   Inventory* inventory = Model();
-  if (inventory && !inventory->NeedSorting()) SortInventoryObjects();
+  if (!inventory) return;
+  if (inventory->NeedSorting()) {
+    if (replacing_.get()) return;  // the replacement packs when it lands
+    // Set by a replacement that added nothing (refused, or its item was in already): left
+    // set, it would keep every later removal from packing.
+    inventory->SetNeedSorting(false);
+  }
+  SortInventoryObjects();
 }
 
 void InventoryObjectsManager::SortInventoryObjects() {

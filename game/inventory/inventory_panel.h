@@ -9,7 +9,8 @@
 // A cell is locked while its item flies in: taps on it are ignored, and it counts as occupied.
 // A landing does nothing unless the cell still holds the item that flew (a removal cancels the
 // flight). A replacement inside the panel (the model's NeedSorting) packs when the new item has
-// landed, and clears NeedSorting then, so later removals pack as usual.
+// landed, and clears NeedSorting then, so later removals pack as usual; a NeedSorting without a
+// replacement in flight (the replacement added nothing) is cleared by the next packing.
 #pragma once
 
 #include <functional>
@@ -140,6 +141,8 @@ class InventoryObjectsManager final : public engine::Component {
   engine::EventToken added_ = 0;
   engine::EventToken removed_ = 0;
   engine::RoutineId sortCall_ = 0;
+  // The replacement in flight whose landing packs the column (NeedSorting), if any.
+  engine::Ref<InventoryObject> replacing_;
 };
 
 class UIInventoryCaptionController final : public engine::Component {

@@ -2,6 +2,7 @@
 // collectable bonus items.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -270,6 +271,33 @@ TEST_F(Collectables, RecordedIdsAreNotCountedAgainAndAnUncountedIdStillCounts) {
   ResetSettingsStores();
   EXPECT_EQ(Count(), 3);
   EXPECT_TRUE(UserSettings::Get<ItemSettings>()->Contains(777));
+}
+
+// The disk refuses every save of the collection: the item counts all the same, from the cached
+// records, and the next save writes both.
+TEST_F(Collectables, AFailedSaveStillCountsTheItem) {
+  class RefusingRenames final : public FileSystemCalls {
+   public:
+    int Rename(const char*, const char*) override {
+      errno = EIO;
+      return -1;
+    }
+  } refusing;
+  SetTotal(2);
+  AddItemAndRemoveObject* coin = Collectable("Coin");
+  AddItemAndRemoveObject* gem = Collectable("Gem");
+  EXPECT_EQ(Count(), 0);  // both records are read (and their files seeded) before the disk fails
+  UserSettings::Store().SetFileSystemCalls(&refusing);
+  EXPECT_TRUE(coin->Invoke());
+  UserSettings::Store().SetFileSystemCalls(nullptr);
+  EXPECT_EQ(game_.log().Count("Could not save ItemSettings"), 1u);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(GameManager::Instance()->CollectedItemsCount(), 1);
+
+  EXPECT_TRUE(gem->Invoke());
+  ResetSettingsStores();
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(UserSettings::Get<ItemSettings>()->itemIDList.size(), 2u);
 }
 
 // A level with two collectables of authored IDs, loaded as the game loads it: what was found in

@@ -127,6 +127,15 @@ TEST_F(Panel, AReplacementInsideThePanelPacksOnLandingAndLeavesNoGapAfter) {
   inventory_->RemoveObject(items_[0]);
   game_.StepSeconds(1.0);
   EXPECT_EQ(Column(), "E C - - - -");
+
+  // A replacement that adds nothing (its new item is in already) removes C and packs all the
+  // same: there is no landing to wait for.
+  Take(items_[3]);
+  replace->RemoveObject = items_[2];
+  EXPECT_TRUE(items_[2]->InvokeGameplayAction(*replace));
+  game_.StepSeconds(1.0);
+  EXPECT_EQ(Column(), "E D - - - -");
+  EXPECT_FALSE(inventory_->NeedSorting());
 }
 
 TEST_F(Panel, TapsOnAFlyingItemAreIgnoredAndARemovalCancelsItsFlight) {
