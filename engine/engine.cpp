@@ -72,7 +72,7 @@ Engine::~Engine() {
   for (Scene* scene : scenes_.loadedScenes())
     scene->DestroyAll();
   FlushDestroyed();
-  routines_ = RoutineScheduler();
+  routines_.Clear();
   EndStates();
   std::erase(LiveEngines(), this);
   if (wasCurrent && wasCurrent != this) {

@@ -28,8 +28,18 @@ void WaitSeconds::await_suspend(Routine::Handle handle) const noexcept {
 }
 
 RoutineScheduler::~RoutineScheduler() {
-  for (auto& entry : routines_)
-    entry.handle.destroy();
+  Clear();
+}
+
+void RoutineScheduler::Clear() {
+  // Entries stopped since the last pass hold no frame any more.
+  for (auto& entry : routines_) {
+    if (entry.handle) entry.handle.destroy();
+  }
+  routines_.clear();
+  calls_.clear();
+  running_.clear();
+  dueCalls_.clear();
 }
 
 RoutineId RoutineScheduler::Start(Routine routine, const Object* owner) {

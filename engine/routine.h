@@ -78,7 +78,14 @@ using RoutineId = uint64_t;
 
 class RoutineScheduler {
  public:
+  RoutineScheduler() = default;
+  // Owns coroutine frames: not copied (a copy over a scheduler would drop its frames unended).
+  RoutineScheduler(const RoutineScheduler&) = delete;
+  RoutineScheduler& operator=(const RoutineScheduler&) = delete;
   ~RoutineScheduler();
+
+  // Ends every routine (its frame is destroyed without resuming) and drops every delayed call.
+  void Clear();
 
   // Starts a routine; it first runs on the next scheduler pass. With an owner, it ends when the
   // owner is destroyed.

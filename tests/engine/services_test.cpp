@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -49,6 +50,29 @@ TEST(Routines, ResumeOncePerFrameAndEndWithTheirOwner) {
   // The owner lives to the end of the frame in which it was destroyed, and so does its routine.
   EXPECT_EQ(owned, 3);
   EXPECT_EQ(routines().activeCount(), 0u);
+}
+
+// Waits for ever, holding `held` in its frame.
+Routine HoldForever([[maybe_unused]] std::shared_ptr<int> held) {
+  for (;;)
+    co_await NextFrame{};
+}
+
+// A routine without an owner that is still waiting when its engine ends is ended with it (its
+// frame, and what the frame holds, destroyed), next to one stopped since the last pass.
+TEST(Routines, ThoseAliveWhenTheEngineEndsEndWithIt) {
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = held;
+  {
+    TestGame game(Plain());
+    routines().Start(HoldForever(std::move(held)));
+    int frames = 0;
+    RoutineId stopped = routines().Start(CountFrames(frames, 100));
+    game.Step(2);
+    routines().Stop(stopped);
+    EXPECT_FALSE(watch.expired());
+  }
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(Routines, WaitSecondsAndDelayedCallsUseGameTime) {
