@@ -2,8 +2,9 @@
 // object ID over all levels, so every collectable (the object of an AddItemAndRemoveObject)
 // needs an authored ID (an entry of its level's UniqueGOIDManager; without one it would get a
 // new random ID on every run and count again on every visit) that no other collectable of any
-// level carries; the total ItemSettings.itemsCount must be the number of collectables; and the
-// sign that flies when one is collected needs its template and a positive flight time.
+// level carries; the total ItemSettings.itemsCount must be the number of collectables (or more,
+// while the catalogue names levels the folder does not have yet); and the sign that flies when
+// one is collected needs its template and a positive flight time.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,10 +17,12 @@
 
 #include "engine/content/check.h"
 #include "engine/content/loader.h"
+#include "engine/engine.h"
 #include "engine/node.h"
 #include "game/core/game_constants.h"
 #include "game/logic/actions/inventory_actions.h"
 #include "game/scene/ids/unique_goid_manager.h"
+#include "game/settings/game_packs.h"
 #include "game/settings/records.h"
 #include "game/settings/settings.h"
 
@@ -80,6 +83,27 @@ int AuthoredID(const std::vector<UniqueGOIDManager*>& registries, const engine::
   return -1;
 }
 
+// The catalogue names level scenes the folder does not have yet: their collectables may make up
+// a total above the ones found.
+bool LevelsToCome(const std::filesystem::path& contentRoot) {
+  GamePacks catalogue;
+  if (!ReadShippedDefault(contentRoot, GamePacks::kFullTypeName, catalogue).problem.empty()) {
+    return false;
+  }
+  engine::Engine* running = engine::Engine::TryGet();
+  for (const auto& pack : catalogue.Packs) {
+    if (!pack) continue;
+    for (const auto& level : pack->levelList) {
+      if (!level || level->LevelSceneName().empty()) continue;
+      if (running && running->scenes().HasScene(level->LevelSceneName())) continue;
+      auto file = content::SceneFilePath(contentRoot, level->LevelSceneName());
+      std::error_code error;
+      if (!file || !std::filesystem::is_regular_file(*file, error)) return true;
+    }
+  }
+  return false;
+}
+
 class CollectablesCheck final : public content::FolderCheck {
  public:
   void See(const content::CheckedFile& file) override {
@@ -123,18 +147,19 @@ class CollectablesCheck final : public content::FolderCheck {
     if (firstFile_.empty()) return;  // no collectables
     ItemSettings items;
     ShippedRecord total = ReadShippedDefault(contentRoot, ItemSettings::kFullTypeName, items);
+    const int found = static_cast<int>(ids_.size());
     if (!total.problem.empty()) {
       out.items.push_back(
           {total.file, 0, 0, "", "the shipped settings record cannot be used: " + total.problem});
-    } else if (items.ItemsCount() != static_cast<int>(ids_.size())) {
+    } else if (items.ItemsCount() < found ||
+               (items.ItemsCount() > found && !LevelsToCome(contentRoot))) {
       out.items.push_back(
           {total.file, 0, 0, "",
-           fmt::format("itemsCount is {}, but the levels hold {} collectable{} with IDs of their "
-                       "own: the all-collected event would {}",
-                       items.ItemsCount(), ids_.size(), ids_.size() == 1 ? "" : "s",
-                       items.ItemsCount() > static_cast<int>(ids_.size())
-                           ? "never come"
-                           : "come before the last one is found")});
+           fmt::format(
+               "itemsCount is {}, but the levels hold {} collectable{} with IDs of their "
+               "own: the all-collected event would {}",
+               items.ItemsCount(), found, found == 1 ? "" : "s",
+               items.ItemsCount() > found ? "never come" : "come before the last one is found")});
     }
     auto sign = content::TemplateFilePath(contentRoot, GameConstants::ItemSignPrefab);
     std::error_code unreadable;

@@ -114,6 +114,10 @@ TEST_F(InventoryTest, TheCheckerNamesPanelSettingsAndCollectableFaultsAcrossAFol
   const std::string app = "Resources/ApplicationSettings/AppSettings.xml: ";
   const std::string items = "Resources/UserSettings/CollectedItems.xml: ";
   const std::string noId = "Scenes/Level.json: Coin: a collectable needs an authored ID";
+  const char* kCatalogue = R"(<Packs><Pack packNameKey="p" IsHostedContent="False"><PackLevelsList>
+      <Level localizationNameKey="l1" sceneName="Level" iconName="i" currentLevelState="Level_Open" />
+      <Level localizationNameKey="l2" sceneName="Later" iconName="i" currentLevelState="Level_Close" />
+      </PackLevelsList></Pack></Packs>)";
   struct Case {
     Files changed;
     std::vector<std::string> problems;  // the start of each line reported, in order
@@ -146,6 +150,15 @@ TEST_F(InventoryTest, TheCheckerNamesPanelSettingsAndCollectableFaultsAcrossAFol
       {{{"Resources/UserSettings/CollectedItems.xml", R"(<Items itemsCount="3" />)"}},
        {items + "itemsCount is 3, but the levels hold 1 collectable with IDs of their own: the "
                 "all-collected event would never come"}},
+      // While the catalogue names a level still to be built, a total above the collectables
+      // found may be theirs; one below is wrong all the same.
+      {{{"Resources/UserSettings/CollectedItems.xml", R"(<Items itemsCount="3" />)"},
+        {"Resources/UserSettings/PackConfig.xml", kCatalogue}},
+       {}},
+      {{{"Resources/UserSettings/CollectedItems.xml", R"(<Items itemsCount="0" />)"},
+        {"Resources/UserSettings/PackConfig.xml", kCatalogue}},
+       {items + "itemsCount is 0, but the levels hold 1 collectable with IDs of their own: the "
+                "all-collected event would come before the last one is found"}},
       {{{"Resources/GamePrefabs/ItemSignPrefab.json", ""}},
        {"Scenes/Level.json: missing template 'GamePrefabs/ItemSignPrefab'"}},
   };
