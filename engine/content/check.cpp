@@ -58,9 +58,11 @@ class Checker {
       Scene scene(file.stem().string());
       LoadOptions options = Options();
       LoadSceneFile(file, scene, report_.problems, options);
-      CheckedFile checked{Label(file), {}};
+      CheckedFile checked{Label(file), {}, {}, root_};
       for (const auto& root : scene.roots())
         checked.roots.push_back(root.get());
+      for (const auto& asset : scene.assets())
+        checked.assets.push_back(asset.get());
       RunRegisteredChecks(checked);
       ++report_.scenes;
     }
@@ -69,7 +71,14 @@ class Checker {
       std::string path = file.lexically_relative(resources).replace_extension().generic_string();
       LoadOptions options = Options();
       std::unique_ptr<Node> instance = BuildTemplate(path, report_.problems, options);
-      if (instance) RunRegisteredChecks({Label(file), {instance.get()}});
+      if (instance) {
+        CheckedFile checked{Label(file), {instance.get()}, {}, root_};
+        if (auto* held = instance->GetComponent<TemplateAssets>()) {
+          for (const auto& asset : held->assets())
+            checked.assets.push_back(asset.get());
+        }
+        RunRegisteredChecks(checked);
+      }
       ++report_.templates;
     }
     // An empty folder, or one that is not a content folder at all, must not pass as clean.

@@ -38,6 +38,12 @@ struct CheckedFile {
   std::string file;  // relative to the content folder, as diagnostics name it
   // The scene's roots, or the template instance's root.
   std::vector<const Node*> roots;
+  // The file's own data assets (a scene's; a template's, which its instance's root holds). The
+  // assets of templates that the file places are held by their instances' roots
+  // (TemplateAssets).
+  std::vector<const Object*> assets = {};
+  // The content folder being checked (templates a file names can be built from there).
+  std::filesystem::path contentRoot = {};
 };
 
 struct ContentCheck {

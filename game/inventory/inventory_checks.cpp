@@ -109,7 +109,7 @@ void RunInventoryChecks(const content::CheckedFile& file, content::Diagnostics& 
 // The settings the inventory reads, against the panels of every level.
 class InventorySettingsCheck final : public content::FolderCheck {
  public:
-  void See(const content::CheckedFile& file) override {
+  void SeeFile(const content::CheckedFile& file, content::Diagnostics& /*out*/) override {
     if (!IsScene(file)) return;
     if (!All<Inventory>(file.roots).empty() || !All<InventoryObject>(file.roots).empty()) {
       used_ = true;
@@ -120,7 +120,8 @@ class InventorySettingsCheck final : public content::FolderCheck {
     }
   }
 
-  void Finish(const std::filesystem::path& contentRoot, content::Diagnostics& out) override {
+  void Finish(const content::CheckedFolder& folder, content::Diagnostics& out) override {
+    const std::filesystem::path& contentRoot = folder.root;
     if (!used_) return;
     AppSettings settings;
     ShippedRecord shipped = ReadShippedDefault(contentRoot, AppSettings::kFullTypeName, settings);
@@ -181,10 +182,12 @@ class InventorySettingsCheck final : public content::FolderCheck {
   std::vector<Panel> panels_;
 };
 
-[[maybe_unused]] const bool kRegistered = content::RegisterContentCheck(
-    {"game.inventory", RunInventoryChecks, []() -> std::unique_ptr<content::FolderCheck> {
-       return std::make_unique<InventorySettingsCheck>();
-     }});
+[[maybe_unused]] const bool kRegistered =
+    content::RegisterContentCheck({"game.inventory", RunInventoryChecks}) &&
+    content::RegisterFolderCheck({"game.inventory.settings", [] {
+                                    return std::unique_ptr<content::FolderCheck>(
+                                        std::make_unique<InventorySettingsCheck>());
+                                  }});
 
 }  // namespace
 }  // namespace keyhole

@@ -106,7 +106,7 @@ bool LevelsToCome(const std::filesystem::path& contentRoot) {
 
 class CollectablesCheck final : public content::FolderCheck {
  public:
-  void See(const content::CheckedFile& file) override {
+  void SeeFile(const content::CheckedFile& file, content::Diagnostics& /*out*/) override {
     if (file.file.rfind("Scenes/", 0) != 0) return;
     std::vector<UniqueGOIDManager*> registries;
     bool registriesRead = false;
@@ -142,7 +142,8 @@ class CollectablesCheck final : public content::FolderCheck {
     }
   }
 
-  void Finish(const std::filesystem::path& contentRoot, content::Diagnostics& out) override {
+  void Finish(const content::CheckedFolder& folder, content::Diagnostics& out) override {
+    const std::filesystem::path& contentRoot = folder.root;
     out.items.insert(out.items.end(), out_.items.begin(), out_.items.end());
     if (firstFile_.empty()) return;  // no collectables
     ItemSettings items;
@@ -199,10 +200,9 @@ class CollectablesCheck final : public content::FolderCheck {
   std::string firstFile_;
 };
 
-[[maybe_unused]] const bool kRegistered = content::RegisterContentCheck(
-    {"game.collectables", nullptr, []() -> std::unique_ptr<content::FolderCheck> {
-       return std::make_unique<CollectablesCheck>();
-     }});
+[[maybe_unused]] const bool kRegistered = content::RegisterFolderCheck(
+    {"game.collectables",
+     [] { return std::unique_ptr<content::FolderCheck>(std::make_unique<CollectablesCheck>()); }});
 
 }  // namespace
 }  // namespace keyhole

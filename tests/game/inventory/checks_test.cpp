@@ -172,8 +172,14 @@ TEST_F(InventoryTest, TheCheckerNamesPanelSettingsAndCollectableFaultsAcrossAFol
     }
     engine::content::CheckReport report = engine::content::CheckContent(content.path());
     std::vector<std::string> lines;
-    for (const auto& item : report.problems.items)
+    for (const auto& item : report.problems.items) {
+      // The menus' own checks of the catalogue (pictures, names, scenes, walkthrough links)
+      // are not this test's.
+      if (item.file == "Resources/UserSettings/PackConfig.xml" ||
+          item.file == "Resources/ApplicationSettings/WalkthroughLinks.xml")
+        continue;
       lines.push_back(item.ToString());
+    }
     ASSERT_EQ(lines.size(), c.problems.size()) << report.problems.Summary();
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(lines[i].rfind(c.problems[i], 0), 0u) << lines[i];
