@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,11 @@ std::vector<Walkthrough> Levels() {
   };
 }
 
+// Test names show the level, not the bytes of the record.
+void PrintTo(const Walkthrough& level, std::ostream* out) {
+  *out << level.scene;
+}
+
 class DemoLevel : public ::testing::TestWithParam<Walkthrough> {};
 
 TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
@@ -211,6 +219,70 @@ TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevel, ::testing::ValuesIn(Levels()),
                          [](const auto& level) { return level.param.scene; });
+
+// Every level of the shipped catalogue has its scene, its tile picture (named after the scene, as
+// its icon is) and a walkthrough above.
+TEST(DemoCatalogue, EveryLevelHasItsSceneItsPictureAndAWalkthrough) {
+  const std::string catalogue =
+      ReadFile(DemoContentDir() / "Resources" / "UserSettings" / "PackConfig.xml");
+  const std::regex level(R"re(sceneName="([^"]+)" iconName="([^"]+)")re");
+  std::vector<std::string> scenes;
+  for (auto it = std::sregex_iterator(catalogue.begin(), catalogue.end(), level);
+       it != std::sregex_iterator(); ++it) {
+    const std::string scene = (*it)[1];
+    const std::string icon = (*it)[2];
+    scenes.push_back(scene);
+    EXPECT_TRUE(std::filesystem::exists(DemoContentDir() / "Scenes" / (scene + ".json"))) << scene;
+    EXPECT_EQ(icon, scene);
+    EXPECT_TRUE(std::filesystem::exists(DemoContentDir() / "Art" / (scene + ".svg"))) << scene;
+  }
+  std::vector<std::string> walked;
+  for (const Walkthrough& w : Levels())
+    walked.push_back(w.scene);
+  EXPECT_EQ(scenes, walked);
+}
+
+// The level frame on the narrowest, the common and the widest screens: the inventory panel hugs
+// the right edge, the turn button the bottom right corner, the button bar the top centre, and the
+// room stays centred (the greenhouse's door keeps its place from the middle), at any width.
+TEST(DemoLayout, TheFrameKeepsItsPlacesOnEveryScreen) {
+  TempDir work;
+  WriteFile(work.path() / "layout.play",
+            "tap ui/mentor-continue\ntap ui/mentor-continue\nwait 2\nscreenshot layout.png\n");
+  struct Place {
+    const char* what;
+    bool fromRight;  // x counts units in from the right edge, else from the centre
+    double x;
+    double y;  // units from the top
+    bool (*holds)(engine::Rgba8);
+  };
+  const Place places[] = {
+      {"the inventory panel's leather", true, 112, 148,
+       [](engine::Rgba8 p) { return p.r > 120 && p.r < 170 && p.g > 85 && p.g < 120 && p.b < 70; }},
+      {"the turn button's arrow", true, 52, 674,
+       [](engine::Rgba8 p) { return p.r > 220 && p.g > 190 && p.b < 150; }},
+      {"the bar's hint button", false, -135, 50,
+       [](engine::Rgba8 p) { return p.r > 240 && p.g > 230; }},
+      {"the garden door's glass", false, -310, 296,
+       [](engine::Rgba8 p) { return p.b > p.r + 30 && p.r < 80; }},
+  };
+  for (const char* screen : {"1024x768", "1280x720", "2560x1080"}) {
+    ProgramRun run = RunCommand(
+        "cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM + "' --headless --screen " +
+        screen + " --content '" + DemoContentDir().string() + "' --data-dir '" +
+        (work.path() / screen).string() + "' --scene Greenhouse --script layout.play");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto shot = engine::Image::Load(work.path() / "layout.png");
+    ASSERT_TRUE(shot) << screen;
+    const double scale = shot->height() / 720.0;  // pixels per unit
+    for (const Place& place : places) {
+      double x =
+          place.fromRight ? shot->width() - place.x * scale : shot->width() / 2.0 + place.x * scale;
+      engine::Rgba8 p = shot->at(static_cast<int>(x), static_cast<int>(place.y * scale));
+      EXPECT_TRUE(place.holds(p)) << screen << ": " << place.what << " " << Text(p);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace keyhole::testing

@@ -35,7 +35,7 @@ TEST(Journey, FromTheStartMenuThroughALevelToTheNextAndBackAgainWithEverythingKe
   EXPECT_NE(prefs.find("mutemusic=\"true\""), std::string::npos) << prefs;
   const std::string catalogue = ReadFile(work.path() / "data" / "UserSettings" / "PackConfig.xml");
   EXPECT_NE(catalogue.find(
-                "sceneName=\"Study\" iconName=\"icon_study\" currentLevelState=\"Level_Complete\""),
+                "sceneName=\"Study\" iconName=\"Study\" currentLevelState=\"Level_Complete\""),
             std::string::npos)
       << catalogue;
 
