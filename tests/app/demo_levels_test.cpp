@@ -1,6 +1,8 @@
 // The demo's levels, each solved by its walkthrough (tests/fixtures/demo/<level>.play) through the
-// real game program on the shipped content: every step a player takes, the hints, the level's
-// golden key and the exit; the screenshots are sampled where the walkthrough changed what shows.
+// real game program on the shipped content, from the start menu and the level selection to the
+// next level's first frame (after the last level, the end of the game): every step a player
+// takes, the hints, the level's golden key and the exit; the player's records keep the progress,
+// and the screenshots are sampled where the walkthrough changed what shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,11 +34,33 @@ struct Walkthrough {
   std::vector<Sample> samples;
 };
 
-ProgramRun Play(const Walkthrough& level, const TempDir& work, const std::string& screen) {
+// The level states of a player who has finished the levels before `index` and has the one at
+// `index` open: the shipped catalogue with its states rewritten, in the order it lists them.
+std::string CatalogueUpTo(size_t index) {
+  std::string text = ReadFile(DemoContentDir() / "Resources" / "UserSettings" / "PackConfig.xml");
+  const std::regex state(R"re(currentLevelState="[A-Za-z_]+")re");
+  std::string out;
+  size_t level = 0;
+  auto last = text.cbegin();
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), state);
+       it != std::sregex_iterator(); ++it, ++level) {
+    out.append(last, text.cbegin() + it->position());
+    const char* name = level < index    ? "Level_Complete"
+                       : level == index ? "Level_Open"
+                                        : "Level_Close";
+    out += std::string("currentLevelState=\"") + name + "\"";
+    last = text.cbegin() + it->position() + it->length();
+  }
+  out.append(last, text.cend());
+  return out;
+}
+
+// The walkthrough of the level at `index`, from the start menu through the level selection.
+ProgramRun Play(const Walkthrough& level, size_t index, const TempDir& work) {
+  WriteFile(work.path() / "data" / "UserSettings" / "PackConfig.xml", CatalogueUpTo(index));
   return RunCommand("cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
-                    "' --headless --lang English --screen " + screen + " --content '" +
-                    DemoContentDir().string() + "' --data-dir '" + (work.path() / "data").string() +
-                    "' --scene " + level.scene + " --script '" +
+                    "' --headless --lang English --content '" + DemoContentDir().string() +
+                    "' --data-dir '" + (work.path() / "data").string() + "' --script '" +
                     (FixtureDir("demo") / level.script).string() + "'");
 }
 
@@ -177,7 +201,10 @@ std::vector<Walkthrough> Levels() {
         {"cellar_start.png", 820, 300, "the chained sea door",
          [](engine::Rgba8 p) { return !Warm(p); }},
         {"cellar_door.png", 820, 300, "the evening through the sea door", Warm},
-        {"cellar_door.png", kCellLeft, CellY(0), "the key used up", Dark}}},
+        {"cellar_door.png", kCellLeft, CellY(0), "the key used up", Dark},
+        // The end of the game: the win panel's cream card over the menus' backdrop.
+        {"cellar_next.png", 640, 250, "the end-of-game card",
+         [](engine::Rgba8 p) { return p.r > 230 && p.g > 220 && p.b > 200; }}}},
   };
 }
 
@@ -190,25 +217,36 @@ class DemoLevel : public ::testing::TestWithParam<Walkthrough> {};
 
 TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
   const Walkthrough& level = GetParam();
+  const std::vector<Walkthrough> levels = Levels();
+  size_t index = 0;
+  while (levels[index].scene != level.scene)
+    ++index;
   TempDir work;
-  ProgramRun run = Play(level, work, "1280x720");
+  ProgramRun run = Play(level, index, work);
   ASSERT_EQ(run.status, 0) << run.output;
-  // Started by its scene name, the level is not the catalogue's current one (the level selection
-  // sets that): its exit says so, marks nothing complete and goes on to the first level.
-  const std::string notCurrent = "[error] Error: not correct indexes";
-  std::string output = run.output;
-  if (size_t at = output.find(notCurrent); at != std::string::npos)
-    output.erase(at, notCurrent.size());
-  EXPECT_EQ(output.find("[error]"), std::string::npos) << run.output;
-  EXPECT_EQ(output.find("[warning]"), std::string::npos) << run.output;
+  EXPECT_FALSE(run.Has("[error]")) << run.output;
+  EXPECT_FALSE(run.Has("[warning]")) << run.output;
+  EXPECT_TRUE(
+      run.Has("Level tile: starting level " + std::to_string(index) + " (" + level.scene + ")"))
+      << run.output;
   EXPECT_TRUE(run.Has("ACTION! Collect item: [Gameplay] " + level.goldenKey)) << run.output;
-  size_t exit = run.output.find("ACTION! Load level: [Next Level]");
-  ASSERT_NE(exit, std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Scene loaded: Study", exit), std::string::npos) << run.output;
-  // The golden key stays collected in the player's records.
+  EXPECT_TRUE(run.Has("ACTION! Load level: [Next Level]")) << run.output;
+  // The player's records: the golden key collected, the level complete, the next one open.
   EXPECT_NE(ReadFile(work.path() / "data" / "UserSettings" / "UserData.xml")
                 .find("collecteditemscount=\"1\""),
             std::string::npos);
+  const std::string catalogue = ReadFile(work.path() / "data" / "UserSettings" / "PackConfig.xml");
+  EXPECT_NE(catalogue.find("sceneName=\"" + level.scene + "\" iconName=\"" + level.scene +
+                           "\" currentLevelState=\"Level_Complete\""),
+            std::string::npos)
+      << catalogue;
+  if (index + 1 < levels.size()) {
+    const std::string& next = levels[index + 1].scene;
+    EXPECT_NE(catalogue.find("sceneName=\"" + next + "\" iconName=\"" + next +
+                             "\" currentLevelState=\"Level_Open\""),
+              std::string::npos)
+        << catalogue;
+  }
   for (const Sample& s : level.samples) {
     auto shot = engine::Image::Load(work.path() / s.shot);
     ASSERT_TRUE(shot) << s.shot;

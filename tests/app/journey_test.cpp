@@ -24,8 +24,8 @@ TEST(Journey, FromTheStartMenuThroughALevelToTheNextAndBackAgainWithEverythingKe
   TempDir work;
   const std::filesystem::path demo = FixtureDir("demo");
   const std::filesystem::path journey = work.path() / "journey.play";
-  WriteFile(journey, ReadFile(demo / "journey_start.play") + ReadFile(demo / "study.play") +
-                         ReadFile(demo / "journey_end.play"));
+  // The study's walkthrough starts at the start menu and ends on the greenhouse's first frame.
+  WriteFile(journey, ReadFile(demo / "study.play") + ReadFile(demo / "journey_end.play"));
   ProgramRun first = PlayDemo(journey, work);
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_TRUE(first.Has("Scene loaded: Study"));
@@ -34,9 +34,9 @@ TEST(Journey, FromTheStartMenuThroughALevelToTheNextAndBackAgainWithEverythingKe
   const std::string prefs = ReadFile(work.path() / "data" / "UserSettings" / "UserPrefs.xml");
   EXPECT_NE(prefs.find("mutemusic=\"true\""), std::string::npos) << prefs;
   const std::string catalogue = ReadFile(work.path() / "data" / "UserSettings" / "PackConfig.xml");
-  EXPECT_NE(catalogue.find(
-                "sceneName=\"Study\" iconName=\"Study\" currentLevelState=\"Level_Complete\""),
-            std::string::npos)
+  EXPECT_NE(
+      catalogue.find("sceneName=\"Study\" iconName=\"Study\" currentLevelState=\"Level_Complete\""),
+      std::string::npos)
       << catalogue;
 
   // Back in the level: the room shows again (not the menu backdrop) under the button bar.
@@ -51,7 +51,7 @@ TEST(Journey, FromTheStartMenuThroughALevelToTheNextAndBackAgainWithEverythingKe
   const std::string prefsAgain = ReadFile(work.path() / "data" / "UserSettings" / "UserPrefs.xml");
   EXPECT_NE(prefsAgain.find("mutemusic=\"true\""), std::string::npos) << "the switch is kept";
   auto again = engine::Image::Load(work.path() / "journey_again.png");
-  auto before = engine::Image::Load(work.path() / "journey_select.png");
+  auto before = engine::Image::Load(work.path() / "select_level_first.png");
   ASSERT_TRUE(again && before);
   // The study's tile took the finished look, so the selection differs from the first visit.
   int differing = 0;
