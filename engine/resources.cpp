@@ -70,11 +70,6 @@ void Resources::SetContentRoot(fs::path root) {
   soundFiles_.reset();
 }
 
-void Resources::AddSpriteFolder(fs::path folder) {
-  extraSpriteFolders_.push_back(std::move(folder));
-  spriteFiles_.reset();
-}
-
 std::optional<fs::path> Resources::ResolveFile(const std::string& path) const {
   if (!IsSafeRelativePath(path)) return std::nullopt;
   fs::path base = resourcesFolder() / path;
@@ -119,9 +114,6 @@ void Resources::IndexSprites() {
   if (spriteFiles_) return;
   spriteFiles_.emplace();
   IndexFolder(resourcesFolder() / "Sprites", {".png", ".jpg", ".jpeg"}, *spriteFiles_);
-  for (const auto& folder : extraSpriteFolders_) {
-    IndexFolder(folder, {".png", ".jpg", ".jpeg"}, *spriteFiles_);
-  }
 }
 
 void Resources::IndexSounds() {

@@ -2,8 +2,7 @@
 // listings, sprites and sound clips by name.
 //
 // Layout: <content>/Resources/<path>.<ext> for text (and object templates), sprites as PNG files
-// anywhere under the sprite folders (<content>/Resources/Sprites plus any added folder, such as
-// the one holding art converted at build time), sounds as WAV files under
+// anywhere under <content>/Resources/Sprites, sounds as WAV files under
 // <content>/Resources/Sounds. Lookups of outside files are bounded in size.
 #pragma once
 
@@ -28,7 +27,6 @@ class Resources {
   void SetContentRoot(std::filesystem::path root);
   const std::filesystem::path& contentRoot() const { return root_; }
   std::filesystem::path resourcesFolder() const { return root_ / "Resources"; }
-  void AddSpriteFolder(std::filesystem::path folder);
 
   // The text of Resources/<path>.* (the first of .txt .xml .json .csv .bytes that exists, or any
   // file with that base name). None when missing or larger than kMaxTextBytes.
@@ -56,7 +54,6 @@ class Resources {
   void IndexSounds();
 
   std::filesystem::path root_;
-  std::vector<std::filesystem::path> extraSpriteFolders_;
   std::optional<std::map<std::string, std::filesystem::path>> spriteFiles_;
   std::optional<std::map<std::string, std::filesystem::path>> soundFiles_;
   std::map<std::string, std::shared_ptr<const Image>> sprites_;

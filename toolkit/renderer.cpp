@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <system_error>
 #include <typeinfo>
 
 #include "engine/camera.h"
@@ -16,15 +15,7 @@
 #include "toolkit/touch_dispatcher.h"
 #include "toolkit/widget.h"
 
-#ifndef KEYHOLE_GENERATED_SPRITE_DIR
-#define KEYHOLE_GENERATED_SPRITE_DIR ""
-#endif
-#ifndef KEYHOLE_ART_CONTENT_DIR
-#define KEYHOLE_ART_CONTENT_DIR ""
-#endif
-
 namespace keyhole::toolkit {
-namespace fs = std::filesystem;
 namespace {
 
 struct DrawItem {
@@ -161,21 +152,7 @@ void DrawWidgets(engine::Canvas& canvas) {
   }
 }
 
-fs::path GeneratedSpriteFolder() {
-  return KEYHOLE_GENERATED_SPRITE_DIR;
-}
-
 namespace {
-
-// The demo content's art is converted into the build tree; other content brings its own PNGs.
-void AddGeneratedSprites(engine::Engine& engine) {
-  fs::path generated = GeneratedSpriteFolder();
-  fs::path artContent = KEYHOLE_ART_CONTENT_DIR;
-  std::error_code error;
-  if (generated.empty() || artContent.empty() || !fs::is_directory(generated, error)) return;
-  if (!fs::equivalent(engine.resources().contentRoot(), artContent, error)) return;
-  engine.resources().AddSpriteFolder(generated);
-}
 
 constexpr int kToolkitHookOrder = 100;
 constexpr int kInverseTouchLayer = 9;
@@ -187,7 +164,6 @@ void InstallToolkit(engine::Engine& engine) {
       layers.LayerToName(kInverseTouchLayer).empty()) {
     layers.SetName(kInverseTouchLayer, dispatcher.InverseTouchLayerName);
   }
-  AddGeneratedSprites(engine);
   engine.AddInputHook(kToolkitHookOrder, [&dispatcher] {
     Root::UpdateAll();
     dispatcher.ProcessInput();

@@ -12,7 +12,6 @@
 // cameras and the touch dispatcher (toolkit/touch_dispatcher.h) runs.
 #pragma once
 
-#include <filesystem>
 #include <vector>
 
 #include "engine/engine.h"
@@ -33,8 +32,5 @@ void ForEachLoadedScene(F&& visit) {
 std::vector<Widget*> CollectDrawList(const engine::Camera& camera);
 // Places anchored widgets, then draws every camera's widgets into the canvas.
 void DrawWidgets(engine::Canvas& canvas);
-
-// The folder of the demo art converted to PNG at build time (empty when not built).
-std::filesystem::path GeneratedSpriteFolder();
 
 }  // namespace keyhole::toolkit

@@ -1,6 +1,6 @@
 // Sprite: a widget that draws a sprite of the content by name over its rectangle, tinted by
-// its colour. Sprites are the PNG files of the content's sprite folders (the demo art is
-// converted from SVG at build time).
+// its colour. Sprites are the PNG files under the content's Resources/Sprites (the demo art is
+// drawn as SVG in content/Art and built into that folder by `keyhole art`).
 //
 // Simple sprites stretch the whole image. Sliced sprites keep their borders (in image pixels,
 // drawn one UI unit per pixel) and stretch only the middle, so a rounded button can take any

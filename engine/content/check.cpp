@@ -97,6 +97,7 @@ class Checker {
     folder.hasTable = hasTable_;
     for (const auto& check : folderChecks_)
       check->Finish(folder, report_.problems);
+    CheckArtIsBuilt();
     RemoveRepeats();
     return std::move(report_);
   }
@@ -156,6 +157,25 @@ class Checker {
     auto file = SceneFilePath(root_, name);
     std::error_code ec;
     return file && fs::is_regular_file(*file, ec);
+  }
+
+  // The sprites of a folder's SVG sources are built into it (keyhole art), so that a copy of
+  // the folder carries them; one not built yet would be missing for the game.
+  void CheckArtIsBuilt() {
+    std::error_code ec;
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(root_ / "Art", ec)) {
+      if (entry.is_regular_file(ec) && entry.path().extension() == ".svg")
+        sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path& svg : sources) {
+      if (!resources_.HasSprite(svg.stem().string()))
+        report_.problems.items.push_back({Label(svg), 0, 0, "",
+                                          "no sprite built from it (Resources/Sprites/" +
+                                              svg.stem().string() + ".png); run keyhole art " +
+                                              root_.string()});
+    }
   }
 
   std::string Label(const fs::path& file) const {

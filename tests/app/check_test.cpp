@@ -1,6 +1,8 @@
 // The checker as a player-facing program: `keyhole check DIR`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/harness.h"
 
 namespace keyhole::testing {
@@ -37,6 +39,19 @@ TEST(CheckTool, AFolderWithNothingToCheckIsNotClean) {
     EXPECT_EQ(run.status, 1) << folder << ": " << run.output;
     EXPECT_TRUE(run.Has("not a content folder")) << folder << ": " << run.output;
   }
+}
+
+// A content folder carries everything it needs: a copy of the shipped one, anywhere, checks clean
+// and its game finds the demo art.
+TEST(CheckTool, ACopyOfTheShippedContentIsSelfContained) {
+  TempDir copy;
+  std::filesystem::copy(DemoContentDir(), copy.path() / "content",
+                        std::filesystem::copy_options::recursive);
+  ToolRun run = Check(copy.path().string() + "/content");
+  EXPECT_EQ(run.status, 0) << run.output;
+  TestGame game({.content = copy.path() / "content"});
+  for (const char* sprite : {"white", "key", "keyhole", "panel_frame", "button_normal"})
+    EXPECT_TRUE(game.engine().resources().HasSprite(sprite)) << sprite;
 }
 
 // The tool runs the checks that the game layer registers, next to the engine's own.
