@@ -90,6 +90,7 @@ KEYHOLE_COMPONENT(Panel)
     .Field("alpha", &Panel::alpha)
     .Field("clipToRect", &Panel::clipToRect)
     .Field("clipCenter", &Panel::clipCenter)
-    .Field("clipSize", &Panel::clipSize);
+    .Field("clipSize", &Panel::clipSize)
+    .NotNegative();
 
 }  // namespace keyhole::toolkit

@@ -108,8 +108,12 @@ KEYHOLE_COMPONENT(Sprite)
     .Sprite()
     .Field("mode", &Sprite::mode)
     .Field("borderLeft", &Sprite::borderLeft)
+    .NotNegative()
     .Field("borderBottom", &Sprite::borderBottom)
+    .NotNegative()
     .Field("borderRight", &Sprite::borderRight)
-    .Field("borderTop", &Sprite::borderTop);
+    .NotNegative()
+    .Field("borderTop", &Sprite::borderTop)
+    .NotNegative();
 
 }  // namespace keyhole::toolkit

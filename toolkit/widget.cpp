@@ -233,9 +233,11 @@ KEYHOLE_COMPONENT(Widget)
     .Property<int>(
         "width", [](const Widget& w) { return w.width(); },
         [](Widget& w, const int& v) { w.SetWidth(v); })
+    .NotNegative()
     .Property<int>(
         "height", [](const Widget& w) { return w.height(); },
         [](Widget& w, const int& v) { w.SetHeight(v); })
+    .NotNegative()
     .Field("anchorLeft", &Widget::anchorLeft)
     .Field("anchorRight", &Widget::anchorRight)
     .Field("anchorBottom", &Widget::anchorBottom)

@@ -18,10 +18,12 @@ KEYHOLE_COMPONENT(BoxCollider)
         [](BoxCollider& c, const glm::vec3& v) { c.SetCenter(v); })
     .Property<glm::vec3>(
         "size", [](const BoxCollider& c) { return c.size(); },
-        [](BoxCollider& c, const glm::vec3& v) { c.SetSize(v); });
+        [](BoxCollider& c, const glm::vec3& v) { c.SetSize(v); })
+    .NotNegative();
 
 KEYHOLE_COMPONENT(Camera)
     .Field("orthographicSize", &Camera::orthographicSize)
+    .NotNegative()
     .Field("nearClipPlane", &Camera::nearClipPlane)
     .Field("farClipPlane", &Camera::farClipPlane)
     .Field("depth", &Camera::depth)

@@ -1,6 +1,8 @@
 // The file's top level, its nodes and components.
 #include "engine/content/file_loader.h"
 
+#include <algorithm>
+
 #include "engine/assert.h"
 #include "engine/physics.h"
 
@@ -134,6 +136,52 @@ bool FileLoader::Mismatch(element value, const std::string& expected) {
   return false;
 }
 
+void FileLoader::CheckKeysOnce(object value) {
+  // Most objects hold a few keys: compared pairwise on the stack; larger ones sorted.
+  constexpr size_t kFew = 16;
+  const size_t count = value.size();
+  if (count < 2) return;
+  if (count <= kFew) {
+    std::string_view seen[kFew];
+    size_t n = 0;
+    for (auto [key, v] : value) {
+      for (size_t i = 0; i < n; ++i) {
+        if (seen[i] == key) {
+          PathStep step(path_, key);
+          RepeatedKey(key);
+          break;
+        }
+      }
+      seen[n++] = key;
+    }
+    return;
+  }
+  std::vector<std::string_view> keys;
+  keys.reserve(count);
+  for (auto [key, v] : value)
+    keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i] == keys[i - 1] && (i < 2 || keys[i - 2] != keys[i])) {
+      PathStep step(path_, keys[i]);
+      RepeatedKey(keys[i]);
+    }
+  }
+}
+
+bool FileLoader::KeyAmongFirst(object value, std::string_view key, size_t count) {
+  for (auto [earlier, v] : value) {
+    if (count-- == 0) return false;
+    if (earlier == key) return true;
+  }
+  return false;
+}
+
+void FileLoader::RepeatedKey(std::string_view key) {
+  Error("the key '" + std::string(key) +
+        "' is given twice in one object; only one would be read, so give it once");
+}
+
 void FileLoader::UnknownKey(std::string_view key, const char* where,
                             const std::vector<std::string>& known) {
   Error("unknown key '" + std::string(key) + "' in " + where + Suggest(key, known));
@@ -153,19 +201,25 @@ std::string FileLoader::PathOf(SavedPath saved) const {
 
 template <class Sink>
 void FileLoader::ReadTop(object top, Sink&& sink) {
+  SeenKeys seen;
   for (auto [key, value] : top) {
     if (KeyIs(key, "layers")) {
       PathStep step(path_, key);
+      if (seen.Repeat(0)) RepeatedKey(key);
       ReadLayers(value);
     } else if (KeyIs(key, "assets")) {
       PathStep step(path_, key);
+      if (seen.Repeat(1)) RepeatedKey(key);
       if (!Expect(value, element_type::ARRAY, "an array of assets")) continue;
       size_t i = 0;
       for (element asset : array(value)) {
         PathStep at(path_, i++);
         ReadAsset(asset, sink);
       }
-    } else if (!KeyIs(key, "nodes")) {
+    } else if (KeyIs(key, "nodes")) {
+      PathStep step(path_, key);
+      if (seen.Repeat(2)) RepeatedKey(key);
+    } else {
       UnknownKey(key, "the file", kTopKeys);
     }
   }
@@ -178,6 +232,7 @@ Layers& FileLoader::layers() {
 
 void FileLoader::ReadLayers(element value) {
   if (!Expect(value, element_type::OBJECT, "an object of layer names and numbers")) return;
+  CheckKeysOnce(object(value));
   for (auto [name, number] : object(value)) {
     PathStep step(path_, name);
     int64_t layer;
@@ -206,15 +261,20 @@ void FileLoader::ReadAsset(element value, Sink& sink) {
   std::string_view id, typeName, name;
   element fields;
   bool hasFields = false;
+  SeenKeys seen;
   for (auto [key, v] : entry) {
     PathStep step(path_, key);
     if (KeyIs(key, "id")) {
+      if (seen.Repeat(0)) RepeatedKey(key);
       if (Expect(v, element_type::STRING, "a string")) id = v.get_string().value_unsafe();
     } else if (KeyIs(key, "type")) {
+      if (seen.Repeat(1)) RepeatedKey(key);
       if (Expect(v, element_type::STRING, "a type name")) typeName = v.get_string().value_unsafe();
     } else if (KeyIs(key, "name")) {
+      if (seen.Repeat(2)) RepeatedKey(key);
       if (Expect(v, element_type::STRING, "a string")) name = v.get_string().value_unsafe();
     } else if (KeyIs(key, "fields")) {
+      if (seen.Repeat(3)) RepeatedKey(key);
       hasFields = Expect(v, element_type::OBJECT, "an object of fields");
       fields = v;
     } else {
@@ -257,16 +317,26 @@ void FileLoader::ReadNode(element value, Node* parent) {
   object entry(value);
   std::string_view name, id;
   bool named = false;
+  element templateName;
+  bool placed = false;
   for (auto [key, v] : entry) {
     if (KeyIs(key, "template")) {
-      ReadInstance(entry, v, parent);
-      return;
-    }
-    if (KeyIs(key, "id") && v.is_string()) id = v.get_string().value_unsafe();
-    if (KeyIs(key, "name") && v.is_string()) {
+      templateName = v;
+      placed = true;
+    } else if (KeyIs(key, "id") && v.is_string()) {
+      id = v.get_string().value_unsafe();
+      if (id.empty()) {
+        PathStep step(path_, key);
+        Error("an empty id: give the node one, or leave \"id\" out");
+      }
+    } else if (KeyIs(key, "name") && v.is_string()) {
       name = v.get_string().value_unsafe();
       named = true;
     }
+  }
+  if (placed) {
+    ReadInstance(entry, templateName, parent);
+    return;
   }
   if (!named) name = id.empty() ? std::string_view("Node") : id;
   Node* node = Attach(Node::CreateDetached(std::string(name)), parent);
@@ -290,24 +360,35 @@ Node* FileLoader::Attach(std::unique_ptr<Node> node, Node* parent) {
 }
 
 void FileLoader::ReadNodeBody(object entry, Node& node, FileLoader* instance, bool named) {
+  SeenKeys seen;
   for (auto [key, value] : entry) {
     PathStep step(path_, key);
-    if (KeyIs(key, "id") || KeyIs(key, "template")) {
+    if (KeyIs(key, "id")) {
+      if (seen.Repeat(0)) RepeatedKey(key);
+      if (!value.is_string()) Expect(value, element_type::STRING, "a string");
+    } else if (KeyIs(key, "template")) {
+      if (seen.Repeat(1)) RepeatedKey(key);
       if (!value.is_string()) Expect(value, element_type::STRING, "a string");
     } else if (KeyIs(key, "name")) {
+      if (seen.Repeat(2)) RepeatedKey(key);
       if (Expect(value, element_type::STRING, "a string") && !named)
         node.SetName(std::string(value.get_string().value_unsafe()));
     } else if (KeyIs(key, "tag")) {
+      if (seen.Repeat(3)) RepeatedKey(key);
       if (Expect(value, element_type::STRING, "a string"))
         node.SetTag(std::string(value.get_string().value_unsafe()));
     } else if (KeyIs(key, "layer")) {
+      if (seen.Repeat(4)) RepeatedKey(key);
       ReadLayer(value, node);
     } else if (KeyIs(key, "active")) {
+      if (seen.Repeat(5)) RepeatedKey(key);
       if (Expect(value, element_type::BOOL, "true or false"))
         node.SetActive(value.get_bool().value_unsafe());
     } else if (KeyIs(key, "transform")) {
+      if (seen.Repeat(6)) RepeatedKey(key);
       ReadTransform(value, node.transform());
     } else if (KeyIs(key, "components")) {
+      if (seen.Repeat(7)) RepeatedKey(key);
       if (!Expect(value, element_type::ARRAY, "an array of components")) continue;
       node.ReserveComponents(node.components().size() + array(value).size());
       size_t i = 0;
@@ -316,6 +397,7 @@ void FileLoader::ReadNodeBody(object entry, Node& node, FileLoader* instance, bo
         ReadComponent(component, node, instance != nullptr);
       }
     } else if (KeyIs(key, "children")) {
+      if (seen.Repeat(8)) RepeatedKey(key);
       if (!Expect(value, element_type::ARRAY, "an array of nodes")) continue;
       size_t i = 0;
       for (element child : array(value)) {
@@ -323,6 +405,7 @@ void FileLoader::ReadNodeBody(object entry, Node& node, FileLoader* instance, bo
         ReadNode(child, &node);
       }
     } else if (KeyIs(key, "overrides") && instance) {
+      if (seen.Repeat(9)) RepeatedKey(key);
       ReadOverrides(value, *instance);
     } else {
       UnknownKey(key, "a node", kNodeKeys);
@@ -362,12 +445,18 @@ void FileLoader::ReadComponent(element value, Node& node, bool mergeSameType) {
   object entry(value);
   element fields, typeValue;
   bool hasFields = false, hasType = false;
+  SeenKeys seen;
   for (auto [key, v] : entry) {
     if (KeyIs(key, "fields")) {
       PathStep step(path_, key);
+      if (seen.Repeat(0)) RepeatedKey(key);
       hasFields = Expect(v, element_type::OBJECT, "an object of fields");
       fields = v;
     } else if (KeyIs(key, "type")) {
+      if (seen.Repeat(1)) {
+        PathStep step(path_, key);
+        RepeatedKey(key);
+      }
       typeValue = v;
       hasType = true;
     } else {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -160,6 +161,28 @@ class FileLoader {
   [[gnu::noinline, gnu::cold]] bool Mismatch(element value, const std::string& expected);
   [[gnu::noinline, gnu::cold]] void UnknownKey(std::string_view key, const char* where,
                                                const std::vector<std::string>& known);
+  // Keys read from one object, by their number (below kMax) in the reader's list of known keys
+  // or the type's fields: JSON keeps one of two equal keys, so a repeat is reported, not lost.
+  class SeenKeys {
+   public:
+    static constexpr size_t kMax = 64;
+    // Whether key `number` was seen before in this object; marks it seen.
+    bool Repeat(size_t number) {
+      uint64_t bit = uint64_t{1} << number;
+      bool seen = (bits_ & bit) != 0;
+      bits_ |= bit;
+      return seen;
+    }
+
+   private:
+    uint64_t bits_ = 0;
+  };
+  // Whether `key` is among the first `count` keys of `value` (for fields past SeenKeys::kMax).
+  [[gnu::noinline, gnu::cold]] static bool KeyAmongFirst(object value, std::string_view key,
+                                                         size_t count);
+  // Reports a repeated key in an object of free keys (layer names, template ids).
+  void CheckKeysOnce(object value);
+  [[gnu::noinline, gnu::cold]] void RepeatedKey(std::string_view key);
   SavedPath SavePath();
   std::string PathOf(SavedPath saved) const;
 

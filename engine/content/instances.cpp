@@ -21,7 +21,8 @@ void FileLoader::ReadInstance(object entry, element templateName, Node* parent) 
   if (!root) return;
   Node* node = Attach(std::move(root), parent);
   element idValue;
-  if (entry["id"].get(idValue) == simdjson::SUCCESS && idValue.is_string()) {
+  if (entry["id"].get(idValue) == simdjson::SUCCESS && idValue.is_string() &&
+      !idValue.get_string().value_unsafe().empty()) {
     // The template's own ids are reachable from this file as "<instance id>/<id>".
     std::string_view id = idValue.get_string().value_unsafe();
     RegisterId(id, {node, nullptr});
@@ -122,6 +123,7 @@ void FileLoader::OverNodeLimit(const std::string& path) {
 
 void FileLoader::ReadOverrides(element value, FileLoader& instance) {
   if (!Expect(value, element_type::OBJECT, "an object of template node ids")) return;
+  CheckKeysOnce(object(value));
   for (auto [localId, body] : object(value)) {
     PathStep step(path_, localId);
     const Target* found = instance.ids().find(localId);

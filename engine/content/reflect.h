@@ -177,6 +177,8 @@ struct FieldInfo {
   // whose values name templates of one folder ("Particles/" + "Sparkle").
   const char* namesFolder = "";
   bool required = false;
+  // A size or a count: content may not give a negative number (any component of a vector).
+  bool notNegative = false;
 };
 
 class TypeInfo {
@@ -364,6 +366,9 @@ class TypeBuilder {
   // Modifiers of the field declared last.
   TypeBuilder& Required() {
     return Mark([](FieldInfo& f) { f.required = true; });
+  }
+  TypeBuilder& NotNegative() {
+    return Mark([](FieldInfo& f) { f.notNegative = true; });
   }
   TypeBuilder& Sprite() {
     return Mark([](FieldInfo& f) { f.names = Names::Sprite; });

@@ -1,6 +1,9 @@
 // Field values: transforms, registered fields, scalars, vectors, colours, lists and records.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/content/file_loader.h"
 #include "engine/content/scratch.h"
@@ -51,6 +54,23 @@ bool AsFloat(element value, float& out) {
   return true;
 }
 
+// The first negative number of a number, or of the numbers of an array or object (a vector).
+std::optional<double> NegativeNumberIn(element value) {
+  double number;
+  if (value.get_double().get(number) == simdjson::SUCCESS)
+    return number < 0 ? std::optional<double>(number) : std::nullopt;
+  if (value.is_array()) {
+    for (element item : array(value)) {
+      if (item.get_double().get(number) == simdjson::SUCCESS && number < 0) return number;
+    }
+  } else if (value.is_object()) {
+    for (auto [key, item] : object(value)) {
+      if (item.get_double().get(number) == simdjson::SUCCESS && number < 0) return number;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Reads 2 or 3 numbers ([x, y] leaves z at its current value) or {"x":..,"y":..,"z":..}.
@@ -76,10 +96,16 @@ bool FileLoader::ReadVector(element value, float* out, int minCount, int maxCoun
   }
   if (value.type() == element_type::OBJECT) {
     static constexpr std::string_view kAxes[] = {"x", "y", "z", "w"};
+    SeenKeys seen;
     for (auto [key, v] : object(value)) {
       int axis = -1;
       for (int i = 0; i < maxCount; ++i) {
         if (key == kAxes[i]) axis = i;
+      }
+      if (axis >= 0 && seen.Repeat(static_cast<size_t>(axis))) {
+        PathStep step(path_, key);
+        RepeatedKey(key);
+        return false;
       }
       if (axis < 0 || !AsFloat(v, out[axis])) {
         Error("expected an object of numbers x, y" + std::string(maxCount > 2 ? ", z" : ""));
@@ -94,12 +120,15 @@ bool FileLoader::ReadVector(element value, float* out, int minCount, int maxCoun
 
 void FileLoader::ReadTransform(element value, Transform& transform) {
   if (!Expect(value, element_type::OBJECT, "an object with position, rotation, scale")) return;
+  SeenKeys seen;
   for (auto [key, v] : object(value)) {
     PathStep step(path_, key);
     if (KeyIs(key, "position")) {
+      if (seen.Repeat(0)) RepeatedKey(key);
       glm::vec3 p = transform.localPosition();
       if (ReadVector(v, &p.x, 2, 3)) transform.SetLocalPosition(p);
     } else if (KeyIs(key, "rotation")) {
+      if (seen.Repeat(1)) RepeatedKey(key);
       glm::vec3 r = transform.localEulerAngles();
       float z;
       if (AsFloat(v, z)) {
@@ -108,6 +137,7 @@ void FileLoader::ReadTransform(element value, Transform& transform) {
         transform.SetLocalEulerAngles(r);
       }
     } else if (KeyIs(key, "scale")) {
+      if (seen.Repeat(2)) RepeatedKey(key);
       glm::vec3 s = transform.localScale();
       float uniform;
       if (AsFloat(v, uniform)) {
@@ -123,12 +153,22 @@ void FileLoader::ReadTransform(element value, Transform& transform) {
 
 void FileLoader::ReadFields(object fields, bool present, const TypeInfo& type, void* self) {
   if (present) {
+    SeenKeys seen;
+    const TypeInfo::FlatField* first = type.AllFields().data();
+    size_t position = 0;
     for (auto [key, value] : fields) {
       PathStep step(path_, key);
+      ++position;
       const TypeInfo::FlatField* flat = type.FindField(key);
       if (!flat) {
         Error("unknown field '" + std::string(key) + "' on " + type.name +
               Suggest(key, FieldNames(type)));
+        continue;
+      }
+      const auto number = static_cast<size_t>(flat - first);
+      if (number < SeenKeys::kMax ? seen.Repeat(number)
+                                  : KeyAmongFirst(fields, key, position - 1)) {
+        RepeatedKey(key);
         continue;
       }
       ReadField(value, *flat, self);
@@ -140,6 +180,12 @@ void FileLoader::ReadFields(object fields, bool present, const TypeInfo& type, v
 
 void FileLoader::ReadField(element value, const TypeInfo::FlatField& flat, void* self) {
   const FieldInfo& field = *flat.field;
+  if (field.notNegative) {
+    if (std::optional<double> negative = NegativeNumberIn(value)) {
+      Error("cannot be negative, found " + fmt::format("{}", *negative));
+      return;
+    }
+  }
   if (field.address) {
     ReadValue(value, *field.type, flat.Address(self), field);
     return;
@@ -376,6 +422,12 @@ bool FileLoader::ReadColor(element value, const ValueType& type, void* address) 
     return true;
   }
   if (!ReadVector(value, c, 3, 4)) return false;
+  for (float component : c) {
+    if (!(component >= 0.0f && component <= 1.0f)) {
+      Error("colour components lie in 0..1, found " + fmt::format("{}", component));
+      return false;
+    }
+  }
   type.setFloats(address, c);
   return true;
 }

@@ -257,6 +257,39 @@ TEST(ContentLoader, ErrorsNameTheFilePathAndProblem) {
       {R"({"nodes":[{"components":[{"type":"Component"}]}]})",
        "component type 'Component' cannot be created (a base type)"},
       {R"({"node":[]})", "unknown key 'node' in the file; did you mean 'nodes'?"},
+      // JSON keeps one of two equal keys: content must not lose the other silently.
+      {Node(R"({"count":1,"ratio":2,"count":3})"),
+       "nodes[0].components[0].fields.count: the key 'count' is given twice in one object"},
+      {R"({"nodes":[{"components":[{"type":"LoaderTestEverything","fields":{"count":1},)"
+       R"("fields":{"ratio":2}}]}]})",
+       "nodes[0].components[0].fields: the key 'fields' is given twice in one object"},
+      {R"({"nodes":[{"name":"A","children":[],"name":"B"}]})",
+       "nodes[0].name: the key 'name' is given twice"},
+      {R"({"nodes":[],"assets":[],"nodes":[]})", "t.json: nodes: the key 'nodes' is given twice"},
+      {R"({"assets":[{"id":"a","type":"LoaderTestAction","id":"b"}]})",
+       "assets[0].id: the key 'id' is given twice"},
+      {R"({"nodes":[{"transform":{"position":[1,2],"position":[3,4]}}]})",
+       "nodes[0].transform.position: the key 'position' is given twice"},
+      {Node(R"({"point":{"x":1,"x":2}})"), "fields.point.x: the key 'x' is given twice"},
+      {R"({"layers":{"Props":8,"Props":8}})", "layers.Props: the key 'Props' is given twice"},
+      {R"({"layers":{"L8":8,"L9":9,"L10":10,"L11":11,"L12":12,"L13":13,"L14":14,"L15":15,)"
+       R"("L16":16,"L17":17,"L18":18,"L19":19,"L20":20,"L21":21,"L22":22,"L23":23,"L10":10}})",
+       "layers.L10: the key 'L10' is given twice"},
+      {R"({"nodes":[{"template":"Test/Crate","overrides":{"lid":{},"lid":{}}}]})",
+       "nodes[0].overrides.lid: the key 'lid' is given twice"},
+      // Values a component cannot hold.
+      {Node(R"({"tint":[1.5,0,0]})"), "fields.tint: colour components lie in 0..1, found 1.5"},
+      {Node(R"({"tint":[0,0,0,-0.25]})"), "colour components lie in 0..1, found -0.25"},
+      {R"({"nodes":[{"components":[{"type":"BoxCollider","fields":{"size":[-10,20,1]}}]}]})",
+       "nodes[0].components[0].fields.size: cannot be negative, found -10"},
+      {R"({"nodes":[{"components":[{"type":"Sprite","fields":{"width":-64}}]}]})",
+       "fields.width: cannot be negative, found -64"},
+      {R"({"nodes":[{"components":[{"type":"Camera","fields":{"orthographicSize":-1}}]}]})",
+       "fields.orthographicSize: cannot be negative, found -1"},
+      {R"({"nodes":[{"id":"","name":"A"}]})", "nodes[0].id: an empty id"},
+      {R"({"nodes":[{"id":"","template":"Test/Crate"}]})", "nodes[0].id: an empty id"},
+      {R"({"assets":[{"id":"","type":"LoaderTestAction"}]})",
+       "assets[0]: an asset needs an \"id\""},
   };
   for (const auto& [text, message] : cases) {
     engine::Scene scene("Errors");
