@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/engine.h"
+#include "engine/resources.h"
 
 namespace keyhole::engine {
 
@@ -15,6 +18,41 @@ double WavLengthSeconds(const std::filesystem::path& file) {
   int bytesPerFrame = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
   if (bytesPerFrame <= 0 || format.freq <= 0) return -1.0;
   return static_cast<double>(length) / bytesPerFrame / format.freq;
+}
+
+bool CheckSoundFile(const std::filesystem::path& file, std::string& why) {
+  std::error_code error;
+  uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) {
+    why = error.message();
+    return false;
+  }
+  if (size > kMaxSoundBytes) {
+    why = std::to_string(size) + " bytes, over the limit of " + std::to_string(kMaxSoundBytes);
+    return false;
+  }
+  std::optional<std::string> bytes = ReadFileBounded(file, kMaxSoundBytes);
+  if (!bytes) {
+    why = "cannot be read";
+    return false;
+  }
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+  if (extension == ".ogg") {
+    if (bytes->starts_with("OggS")) return true;
+    why = "not an Ogg stream";
+    return false;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  SDL_AudioSpec format;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &format, &buffer, &length)) {
+    why = std::string("not a WAV file that decodes: ") + SDL_GetError();
+    return false;
+  }
+  SDL_FreeWAV(buffer);
+  return true;
 }
 
 void AudioPlayer::SetVolume(float volume) {

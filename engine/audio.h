@@ -77,6 +77,12 @@ class AudioPlayer final : public Component {
   VoiceId voice_ = 0;
 };
 
+// The largest sound file the game reads: a few minutes of CD-quality stereo.
+inline constexpr size_t kMaxSoundBytes = 64u * 1024 * 1024;
+// Whether a sound file is one the game can play: a WAV that decodes, or an Ogg stream (told by
+// its signature); false with the reason otherwise.
+bool CheckSoundFile(const std::filesystem::path& file, std::string& why);
+
 // Length in seconds of a WAV file, read without an audio device; negative when unreadable.
 double WavLengthSeconds(const std::filesystem::path& file);
 

@@ -1,5 +1,7 @@
 #include "engine/image.h"
 
+#include <fmt/format.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -208,61 +210,67 @@ std::optional<ImageHeader> ReadImageHeader(const void* data, size_t size) {
   return std::nullopt;
 }
 
-std::optional<Image> Image::Decode(const void* data, size_t size, std::string_view source) {
+namespace {
+
+// Refused bytes: the reason goes to `why` when the caller asks for it, else to the log.
+std::nullopt_t Refuse(std::string* why, std::string_view source, std::string reason) {
+  if (why) {
+    *why = std::move(reason);
+  } else {
+    log::Warning("Image refused ({}): {}", source, reason);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Image> Image::Decode(const void* data, size_t size, std::string_view source,
+                                   std::string* why) {
   if (size > kMaxEncodedBytes) {
-    log::Warning("Image refused ({}): {} bytes, over the limit of {}", source, size,
-                 kMaxEncodedBytes);
-    return std::nullopt;
+    return Refuse(why, source,
+                  fmt::format("{} bytes, over the limit of {}", size, kMaxEncodedBytes));
   }
   std::optional<ImageHeader> header = ReadImageHeader(data, size);
-  if (!header) {
-    log::Warning("Image refused ({}): not a PNG or JPEG", source);
-    return std::nullopt;
-  }
+  if (!header) return Refuse(why, source, "not a PNG or JPEG");
   if (header->width > kMaxSide || header->height > kMaxSide) {
-    log::Warning("Image refused ({}): {} of {}x{}, over the limit of {}x{}", source,
-                 FormatName(header->format), header->width, header->height, kMaxSide, kMaxSide);
-    return std::nullopt;
+    return Refuse(why, source,
+                  fmt::format("{} of {}x{}, over the limit of {}x{}", FormatName(header->format),
+                              header->width, header->height, kMaxSide, kMaxSide));
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return std::nullopt;
+  if (!rw) return Refuse(why, source, SDL_GetError());
   // The decoder of the recognised format only: no other SDL_image loader sees the bytes.
   SDL_Surface* surface =
       header->format == ImageFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
   SDL_RWclose(rw);
   if (!surface) {
-    log::Warning("Image refused ({}): the {} data is damaged: {}", source,
-                 FormatName(header->format), IMG_GetError());
-    return std::nullopt;
+    return Refuse(
+        why, source,
+        fmt::format("the {} data is damaged: {}", FormatName(header->format), IMG_GetError()));
   }
   if (surface->w != header->width || surface->h != header->height) {
-    log::Warning("Image refused ({}): decoded {}x{}, the header declares {}x{}", source, surface->w,
-                 surface->h, header->width, header->height);
+    std::string reason = fmt::format("decoded {}x{}, the header declares {}x{}", surface->w,
+                                     surface->h, header->width, header->height);
     SDL_FreeSurface(surface);
-    return std::nullopt;
+    return Refuse(why, source, std::move(reason));
   }
   return FromSurface(surface);
 }
 
-std::optional<Image> Image::Load(const std::filesystem::path& path) {
+std::optional<Image> Image::Load(const std::filesystem::path& path, std::string* why) {
   std::error_code error;
   uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) {
-    log::Warning("Image refused ({}): {}", path.string(), error.message());
-    return std::nullopt;
-  }
+  if (error) return Refuse(why, path.string(), error.message());
   if (size > kMaxEncodedBytes) {
-    log::Warning("Image refused ({}): {} bytes, over the limit of {}", path.string(), size,
-                 kMaxEncodedBytes);
-    return std::nullopt;
+    return Refuse(why, path.string(),
+                  fmt::format("{} bytes, over the limit of {}", size, kMaxEncodedBytes));
   }
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes(static_cast<size_t>(size));
   if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    log::Warning("Image refused ({}): cannot be read", path.string());
-    return std::nullopt;
+    return Refuse(why, path.string(), "cannot be read");
   }
-  return Decode(bytes.data(), bytes.size(), path.string());
+  return Decode(bytes.data(), bytes.size(), path.string(), why);
 }
 
 namespace {

@@ -50,11 +50,13 @@ class Image {
   Image(int width, int height, Rgba8 fill = {});
 
   // Decodes PNG or JPEG bytes; none (and a warning naming `source`) for bytes that are not one,
-  // that declare more than kMaxSide pixels a side, or that are over kMaxEncodedBytes.
+  // that declare more than kMaxSide pixels a side, or that are over kMaxEncodedBytes. With `why`
+  // the reason goes there instead of to the log.
   static std::optional<Image> Decode(const void* data, size_t size,
-                                     std::string_view source = "image bytes");
+                                     std::string_view source = "image bytes",
+                                     std::string* why = nullptr);
   // Reads a file and decodes it under the same rules.
-  static std::optional<Image> Load(const std::filesystem::path& path);
+  static std::optional<Image> Load(const std::filesystem::path& path, std::string* why = nullptr);
   bool SavePng(const std::filesystem::path& path) const;
 
   int width() const { return width_; }

@@ -155,6 +155,12 @@ std::shared_ptr<const AudioClip> Resources::Sound(const std::string& name) {
   IndexSounds();
   auto file = soundFiles_->find(name);
   if (file == soundFiles_->end() || !audio_) return nullptr;
+  std::error_code error;
+  if (uintmax_t size = fs::file_size(file->second, error); !error && size > kMaxSoundBytes) {
+    log::Error("Sound {} is too large ({} bytes, the limit is {}): {}", name, size, kMaxSoundBytes,
+               file->second.string());
+    return nullptr;
+  }
   auto clip = audio_->LoadClip(name, file->second);
   if (!clip) {
     log::Error("Sound {} could not be loaded from {}", name, file->second.string());

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "engine/assert.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/image.h"
 #include "engine/physics.h"
 #include "engine/resources.h"
 
@@ -98,6 +100,7 @@ class Checker {
     for (const auto& check : folderChecks_)
       check->Finish(folder, report_.problems);
     CheckArtIsBuilt();
+    CheckMediaFiles();
     RemoveRepeats();
     return std::move(report_);
   }
@@ -175,6 +178,36 @@ class Checker {
                                           "no sprite built from it (Resources/Sprites/" +
                                               svg.stem().string() + ".png); run keyhole art " +
                                               root_.string()});
+    }
+  }
+
+  // Every sprite and sound file must be one the game can read: a name that resolves to a file
+  // that does not decode would pass the name check and fail in the game.
+  void CheckMediaFiles() {
+    auto files = [](const fs::path& folder, std::initializer_list<std::string_view> extensions) {
+      std::vector<fs::path> found;
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(folder, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (it->is_regular_file(ec) &&
+            std::find(extensions.begin(), extensions.end(), ext) != extensions.end())
+          found.push_back(it->path());
+      }
+      std::sort(found.begin(), found.end());
+      return found;
+    };
+    std::string why;
+    for (const fs::path& file : files(root_ / "Resources" / "Sprites", {".png", ".jpg", ".jpeg"})) {
+      if (!Image::Load(file, &why))
+        report_.problems.items.push_back(
+            {Label(file), 0, 0, "", "the sprite does not decode: " + why});
+    }
+    for (const fs::path& file : files(root_ / "Resources" / "Sounds", {".wav", ".ogg"})) {
+      if (!CheckSoundFile(file, why))
+        report_.problems.items.push_back(
+            {Label(file), 0, 0, "", "the sound does not decode: " + why});
     }
   }
 

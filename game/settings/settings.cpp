@@ -48,10 +48,14 @@ void Settings::SetFileSystemCalls(FileSystemCalls* calls) {
   calls_ = calls ? calls : &FileSystemCalls::System();
 }
 
-std::string Settings::FileName(std::string_view fullTypeName) const {
-  auto known = keyNoneFileName_.find(fullTypeName);
-  std::string base = known != keyNoneFileName_.end() ? known->second : std::string(fullTypeName);
+std::string RecordFileName(const Settings::FileNameMap& names, std::string_view fullTypeName) {
+  auto known = names.find(fullTypeName);
+  std::string base = known != names.end() ? known->second : std::string(fullTypeName);
   return base + ".xml";
+}
+
+std::string Settings::FileName(std::string_view fullTypeName) const {
+  return RecordFileName(keyNoneFileName_, fullTypeName);
 }
 
 fs::path Settings::WorkingFile(std::string_view fullTypeName) const {
@@ -74,7 +78,7 @@ std::shared_ptr<SettingsRecord> Settings::Load(std::string_view fullTypeName,
                                                const Factory& create) {
   fs::path working = WorkingFile(fullTypeName);
   std::error_code error;
-  if (!fs::exists(working, error) && !SeedFromDefault(working)) return nullptr;
+  if (!fs::exists(working, error) && !SeedFromDefault(working, create)) return nullptr;
 
   try {
     auto text = engine::ReadFileBounded(working, kMaxRecordBytes);
@@ -89,20 +93,36 @@ std::shared_ptr<SettingsRecord> Settings::Load(std::string_view fullTypeName,
   }
 }
 
-bool Settings::SeedFromDefault(const fs::path& working) {
-  std::string baseName = working.stem().string();
+bool Settings::SeedFromDefault(const fs::path& working, const Factory& create) {
+  const std::string shipped =
+      "Resources/" + defaultSettingsDirectory_ + "/" + working.filename().string();
   std::optional<std::string> text =
-      loadDefault_ ? loadDefault_(defaultSettingsDirectory_ + "/" + baseName) : std::nullopt;
-  if (!text) return false;
+      loadDefault_ ? loadDefault_(defaultSettingsDirectory_ + "/" + working.stem().string())
+                   : std::nullopt;
+  if (!text) {
+    engine::log::Error("Settings: there is no {} and no shipped default {} to start it from",
+                       working.string(), shipped);
+    return false;
+  }
+  // A broken default is not copied: the copy would be a broken working file, which is never
+  // replaced by the default again, so the game could not recover once the default is fixed.
+  try {
+    ParseRecord(*create(), *text);
+  } catch (const std::exception& failure) {
+    engine::log::Exception(
+        SettingsFormatError("the shipped default " + shipped + ": " + failure.what()));
+    return false;
+  }
   if (!std::string_view(*text).starts_with(kByteOrderMark)) {
     text->insert(0, kByteOrderMark);
   }
   try {
     CreateFolderDurably(currentSettingsDirectory_, *calls_);
-    // Seeded atomically too: a torn seed would be a broken working copy, which is never
-    // replaced by the default again.
+    // Seeded atomically too: a torn seed would be a broken working copy.
     ReplaceFileDurably(working, *text, *calls_);
-  } catch (const SettingsWriteError&) {
+  } catch (const SettingsWriteError& failure) {
+    engine::log::Error("Settings: {} could not be started from {}: {}", working.string(), shipped,
+                       failure.what());
     return false;
   }
   return true;
@@ -160,8 +180,8 @@ Settings& Bind(BoundStore& store, const char* folder, const Settings::FileNameMa
   return *store.settings;
 }
 
-constexpr const char* kApplicationFolder = "ApplicationSettings";
-constexpr const char* kUserFolder = "UserSettings";
+constexpr const char* kApplicationFolder = ApplicationSettings::kFolder;
+constexpr const char* kUserFolder = UserSettings::kFolder;
 
 const Settings::FileNameMap& ApplicationFileNames() {
   static const Settings::FileNameMap kFileNames{
@@ -186,6 +206,14 @@ const Settings::FileNameMap& UserFileNames() {
 }
 
 }  // namespace
+
+const Settings::FileNameMap& ApplicationSettings::FileNames() {
+  return ApplicationFileNames();
+}
+
+const Settings::FileNameMap& UserSettings::FileNames() {
+  return UserFileNames();
+}
 
 Settings& ApplicationSettings::Store() {
   return Bind(Stores().application, kApplicationFolder, ApplicationFileNames());

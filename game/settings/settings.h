@@ -83,7 +83,7 @@ class Settings {
   std::shared_ptr<SettingsRecord> GetRecord(std::type_index type, std::string_view fullTypeName,
                                             const Factory& create);
   std::shared_ptr<SettingsRecord> Load(std::string_view fullTypeName, const Factory& create);
-  bool SeedFromDefault(const std::filesystem::path& working);
+  bool SeedFromDefault(const std::filesystem::path& working, const Factory& create);
 
   std::string defaultSettingsDirectory_;
   std::filesystem::path currentSettingsDirectory_;
@@ -93,9 +93,17 @@ class Settings {
   FileSystemCalls* calls_ = &FileSystemCalls::System();
 };
 
+// A record type's file name in a store's map: the mapped base name, else the full type name,
+// + ".xml".
+std::string RecordFileName(const Settings::FileNameMap& names, std::string_view fullTypeName);
+
 // The records that ship with the game; the game only reads them.
 class ApplicationSettings {
  public:
+  // The folder of the shipped defaults (under Resources) and of the working copies (under the
+  // data folder), and the file names of the types it knows by name.
+  static constexpr const char* kFolder = "ApplicationSettings";
+  static const Settings::FileNameMap& FileNames();
   template <SettingsRecordType T>
   static std::shared_ptr<T> Get() {
     return Store().Get<T>();
@@ -107,6 +115,8 @@ class ApplicationSettings {
 // The records the game changes as the user plays.
 class UserSettings {
  public:
+  static constexpr const char* kFolder = "UserSettings";
+  static const Settings::FileNameMap& FileNames();
   template <SettingsRecordType T>
   static std::shared_ptr<T> Get() {
     return Store().Get<T>();

@@ -54,6 +54,40 @@ TEST(CheckTool, ACopyOfTheShippedContentIsSelfContained) {
     EXPECT_TRUE(game.engine().resources().HasSprite(sprite)) << sprite;
 }
 
+// Files the game would fail to read are problems of the folder, though every name resolves.
+TEST(CheckTool, FilesTheGameCannotReadAreProblems) {
+  TempDir copy;
+  const std::filesystem::path content = copy.path() / "content";
+  std::filesystem::copy(DemoContentDir(), content, std::filesystem::copy_options::recursive);
+  // A PNG header declaring 100000 x 100000 pixels (signature, then the IHDR chunk).
+  const unsigned char huge[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0, 0,
+                                13,   'I',  'H', 'D', 'R',  0,    0x01, 0x86, 0xA0, 0, 0x01,
+                                0x86, 0xA0, 8,   6,   0,    0,    0,    0,    0,    0, 0};
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* problem;
+  } cases[] = {
+      {"Resources/Sprites/key.png", "not an image",
+       "Resources/Sprites/key.png: the sprite does not decode: not a PNG or JPEG"},
+      {"Resources/Sprites/huge.png", std::string(reinterpret_cast<const char*>(huge), sizeof huge),
+       "Resources/Sprites/huge.png: the sprite does not decode: PNG of 100000x100000, over the "
+       "limit of 4096x4096"},
+      {"Resources/Sounds/loop1.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
+       "Resources/Sounds/loop1.wav: the sound does not decode: not a WAV file that decodes"},
+      {"Resources/UserSettings/UserData.xml", "<UserData savedlevelindex=\"two\" />",
+       "Resources/UserSettings/UserData.xml: the settings default does not parse: "},
+      {"Resources/ApplicationSettings/AppSettings.xml", "<AppSettings cellsInInventory=\"6\"",
+       "Resources/ApplicationSettings/AppSettings.xml: the settings default does not parse: "},
+  };
+  for (const auto& broken : cases)
+    WriteFile(content / broken.file, broken.bytes);
+  ToolRun run = Check(content.string());
+  EXPECT_EQ(run.status, 1);
+  for (const auto& broken : cases)
+    EXPECT_TRUE(run.Has(broken.problem)) << broken.problem << "\n" << run.output;
+}
+
 // The tool runs the checks that the game layer registers, next to the engine's own.
 TEST(CheckTool, RunsTheGameLayersChecks) {
   TempDir content;

@@ -121,6 +121,30 @@ TEST(SettingsStore, ADefaultWithoutByteOrderMarkIsSeededWithOne) {
             std::string(kByteOrderMark) + text);
 }
 
+// A broken default is never copied into the data folder: once it is fixed, the next start seeds.
+// Without a default the log names both files the store looked for.
+TEST(SettingsStore, ABrokenOrMissingDefaultIsNamedAndNothingIsSeeded) {
+  TestGame game;
+  testing::TempDir data;
+  std::string shipped = "<UserData savedlevelindex=\"two\" />";
+  Settings store("UserSettings", data.path() / "UserSettings", {{"keyhole.UserData", "UserData"}},
+                 [&](const std::string& path) -> std::optional<std::string> {
+                   if (path == "UserSettings/UserData") return shipped;
+                   return std::nullopt;
+                 });
+  EXPECT_THROW(store.Get<UserData>(), SettingsDataNotFound);
+  EXPECT_TRUE(game.log().Contains("the shipped default Resources/UserSettings/UserData.xml: "));
+  EXPECT_FALSE(fs::exists(data.path() / "UserSettings/UserData.xml"));
+  shipped = "<UserData savedlevelindex=\"2\" />";
+  EXPECT_EQ(store.Get<UserData>()->SavedLevelIndex, 2);
+
+  EXPECT_THROW(store.Get<UserPrefs>(), SettingsDataNotFound);
+  EXPECT_TRUE(game.log().Contains("there is no " +
+                                  (data.path() / "UserSettings/keyhole.UserPrefs.xml").string() +
+                                  " and no shipped default "
+                                  "Resources/UserSettings/keyhole.UserPrefs.xml"));
+}
+
 TEST(SettingsStore, GetHandsOutOneSharedObjectPerType) {
   TestGame game;
   auto first = UserSettings::Get<UserData>();
