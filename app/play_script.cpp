@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "engine/camera.h"
@@ -25,6 +26,39 @@ namespace {
 
 constexpr size_t kMaxScriptBytes = 1024 * 1024;
 constexpr int kMaxFrames = 1000000;
+// Problems listed at most; a file that is not a script at all would otherwise flood the terminal.
+constexpr size_t kMaxProblems = 10;
+// Characters of script text echoed in a message at most.
+constexpr size_t kMaxEcho = 60;
+
+// Script text as a message shows it: valid UTF-8 as it is, control characters and stray bytes
+// as \xNN (a binary file must not reach the terminal raw), cut after kMaxEcho characters.
+std::string Echo(std::string_view text) {
+  std::string out;
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size() && shown < kMaxEcho; ++shown) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    size_t length = byte < 0x80           ? 1
+                    : (byte >> 5) == 0x6  ? 2
+                    : (byte >> 4) == 0xE  ? 3
+                    : (byte >> 3) == 0x1E ? 4
+                                          : 0;
+    bool valid = length > 0 && i + length <= text.size() && !(length > 1 && byte < 0xC2) &&
+                 !(length == 4 && byte > 0xF4);
+    for (size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (valid && length == 1 && (byte < 0x20 || byte == 0x7F)) valid = false;
+    if (!valid) {
+      out += fmt::format("\\x{:02x}", byte);
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  if (shown == kMaxEcho && out.size() < text.size()) out += "...";
+  return out;
+}
 
 std::string_view Trim(std::string_view s) {
   size_t begin = s.find_first_not_of(" \t\r");
@@ -128,7 +162,8 @@ std::string ParseStep(std::string_view line, PlayStep& step) {
     }
     return "screenshot takes one file name";
   }
-  return fmt::format("unknown step '{}' (steps: tap, drag, key, wait, screenshot, expect)", verb);
+  return fmt::format("unknown step '{}' (steps: tap, drag, key, wait, screenshot, expect)",
+                     Echo(verb));
 }
 
 // --- Node ids of the scene file -------------------------------------------------------------
@@ -162,6 +197,13 @@ class IdReader {
  public:
   explicit IdReader(std::filesystem::path contentRoot) : contentRoot_(std::move(contentRoot)) {}
 
+  // Every string "id" and "name" of a file's objects, at any depth.
+  void CollectNames(const std::filesystem::path& file, std::set<std::string, std::less<>>& names) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element top;
+    if (Parse(file, parser, top)) CollectNames(top, names, 0);
+  }
+
   std::map<std::string, NamePath> ReadScene(const std::filesystem::path& sceneFile) {
     std::map<std::string, NamePath> ids;
     simdjson::dom::parser parser;
@@ -173,6 +215,23 @@ class IdReader {
   }
 
  private:
+  static void CollectNames(simdjson::dom::element value, std::set<std::string, std::less<>>& names,
+                           int depth) {
+    if (depth > kMaxNesting) return;
+    if (value.is_array()) {
+      for (simdjson::dom::element item : value.get_array())
+        CollectNames(item, names, depth + 1);
+    } else if (value.is_object()) {
+      for (auto [key, item] : value.get_object()) {
+        if ((key == "id" || key == "name") && item.is_string()) {
+          names.emplace(item.get_string().value_unsafe());
+        } else {
+          CollectNames(item, names, depth + 1);
+        }
+      }
+    }
+  }
+
   // What a placing node's "overrides" give a node inside its template, by inner id: a new name
   // and children of its own, whose ids belong to the placing file (as the loader reads them).
   struct Override {
@@ -270,6 +329,7 @@ class IdReader {
   }
 
   static constexpr size_t kMaxTemplateDepth = 16;
+  static constexpr int kMaxNesting = 256;
   static constexpr uintmax_t kMaxContentFileBytes = 64u * 1024 * 1024;
   std::filesystem::path contentRoot_;
   std::vector<std::string> stack_;
@@ -283,6 +343,7 @@ class Player {
       : engine_(engine), script_(script), log_(log) {}
 
   int Play() {
+    if (int status = CheckNodesExist(); status != kScriptPassed) return status;
     for (const PlayStep& step : script_.steps) {
       int status = PlayOne(step);
       if (status != kScriptPassed) return status;
@@ -320,17 +381,70 @@ class Player {
         return kScriptPassed;
       case PlayStep::Kind::Screenshot:
         if (!engine_.SaveScreenshot(step.text)) {
-          Fail(step, fmt::format("cannot write the screenshot '{}'", step.text));
+          Fail(step, fmt::format("cannot write the screenshot '{}'", Echo(step.text)));
           return kScriptRunFailed;
         }
         engine::log::Info("Screenshot written to {}", step.text);
         return kScriptPassed;
       case PlayStep::Kind::Expect:
         if (log_.Contains(step.text)) return kScriptPassed;
-        Fail(step, fmt::format("expected a log line containing '{}'; none was written", step.text));
+        Fail(step,
+             fmt::format("expected a log line containing '{}'; none was written", Echo(step.text)));
         return kScriptExpectationFailed;
     }
     return kScriptError;
+  }
+
+  // Before the first step: every node a step names must be one that some file of the content
+  // names (an id of a scene, with the ids inside the templates it places, or any node's id or
+  // name in a scene or template file) or a node of the running scene. Whether it is in the scene
+  // that is active when the step plays is known only then; a name no file has can never be found,
+  // so those are all reported now, at most kMaxProblems of them.
+  int CheckNodesExist() {
+    std::set<std::string, std::less<>> known = ContentNames();
+    if (engine::Scene* scene = engine_.scenes().activeScene()) {
+      scene->VisitNodes(true, [&](const engine::Node& node) {
+        known.insert(node.name());
+        return true;
+      });
+    }
+    size_t missing = 0;
+    for (const PlayStep& step : script_.steps) {
+      if (step.kind != PlayStep::Kind::TapNode && step.kind != PlayStep::Kind::Drag) continue;
+      if (known.count(step.text)) continue;
+      if (++missing > kMaxProblems) continue;
+      Fail(step, fmt::format("no node '{}' in any scene or template of the content (a node id of "
+                             "a scene file, or a node name)",
+                             Echo(step.text)));
+    }
+    if (missing > kMaxProblems) {
+      std::string message = fmt::format("{}: {} more steps name nodes that do not exist",
+                                        script_.file, missing - kMaxProblems);
+      engine::log::Error(message);
+      std::fprintf(stderr, "%s\n", message.c_str());
+    }
+    return missing == 0 ? kScriptPassed : kScriptError;
+  }
+
+  std::set<std::string, std::less<>> ContentNames() {
+    std::set<std::string, std::less<>> names;
+    const std::filesystem::path& root = engine_.resources().contentRoot();
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (it->path().extension() == ".json" && it->is_regular_file(error))
+        files.push_back(it->path());
+    }
+    IdReader reader(root);
+    for (const std::filesystem::path& file : files) {
+      reader.CollectNames(file, names);
+      if (file.parent_path().filename() == "Scenes") {
+        for (const auto& [id, path] : reader.ReadScene(file))
+          names.insert(id);
+      }
+    }
+    return names;
   }
 
   void Fail(const PlayStep& step, const std::string& problem) {
@@ -375,12 +489,12 @@ class Player {
     if (!node) {
       Fail(step, fmt::format("no node '{}' in the scene (a node id of the scene file, or a node "
                              "name)",
-                             step.text));
+                             Echo(step.text)));
       return std::nullopt;
     }
     std::optional<glm::vec2> point = toolkit::ScreenPointOf(*node);
     if (!point) {
-      Fail(step, fmt::format("node '{}' is on a layer that no event camera sees", step.text));
+      Fail(step, fmt::format("node '{}' is on a layer that no event camera sees", Echo(step.text)));
     }
     return point;
   }
@@ -438,6 +552,11 @@ std::optional<PlayScript> ParsePlayScript(std::string_view text, const std::stri
     step.line = number;
     std::string problem = ParseStep(body, step);
     if (!problem.empty()) {
+      if (problems.size() - before == kMaxProblems) {
+        problems.push_back(fmt::format("{}: more problems follow; the listing stops after {}", file,
+                                       kMaxProblems));
+        break;
+      }
       problems.push_back(fmt::format("{}:{}: {}", file, number, problem));
     } else {
       script.steps.push_back(std::move(step));

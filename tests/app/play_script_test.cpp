@@ -84,6 +84,50 @@ TEST(PlayScript, AnUnknownNodeIsAScriptError) {
   EXPECT_NE(output.find("ghost.play:2: no node 'ghost'"), std::string::npos) << output;
 }
 
+// A script that is not text at all: its lines are echoed with control and stray bytes escaped,
+// and the listing stops after ten problems.
+TEST(PlayScript, ABinaryScriptIsEchoedEscapedAndStopsAfterTenProblems) {
+  std::string binary;
+  for (int line = 0; line < 30; ++line)
+    binary += std::string("\x01\x1b[2J\xff\xfe ") + std::to_string(line) + "\n";
+  std::vector<std::string> problems;
+  EXPECT_FALSE(app::ParsePlayScript(binary, "junk.play", problems));
+  ASSERT_EQ(problems.size(), 11u);
+  EXPECT_EQ(problems[0],
+            "junk.play:1: unknown step '\\x01\\x1b[2J\\xff\\xfe' (steps: tap, drag, "
+            "key, wait, screenshot, expect)");
+  EXPECT_EQ(problems[10], "junk.play: more problems follow; the listing stops after 10");
+  for (const std::string& problem : problems) {
+    for (char c : problem)
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+          << problem;
+  }
+  // Text that is UTF-8 is shown as it is; a very long word is cut.
+  problems.clear();
+  app::ParsePlayScript("sch\xc3\xb6n\n" + std::string(500, 'x') + "\n", "t.play", problems);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_TRUE(problems[0].starts_with("t.play:1: unknown step 'sch\xc3\xb6n'")) << problems[0];
+  EXPECT_LT(problems[1].size(), 200u);
+  EXPECT_NE(problems[1].find("xxx..."), std::string::npos) << problems[1];
+}
+
+// Taps of nodes that no scene or template of the content has are found before the first step,
+// all of them at once; a node of another scene is left for when that scene is active.
+TEST(PlayScript, NodesNoFileHasAreReportedBeforeTheFirstStep) {
+  TempDir work;
+  WriteFile(work.path() / "ghosts.play",
+            "tap lamp\nexpect ACTION! lamp on\ntap ghost\nwait 1\ndrag phantom 10 0\n"
+            "tap Box\n");
+  GameRun run =
+      RunCommand("'" + std::string(KEYHOLE_GAME_PROGRAM) + "' --headless --content '" +
+                 FixtureDir("scene").string() + "' --data-dir '" + (work.path() / "data").string() +
+                 "' --scene Playground --script '" + (work.path() / "ghosts.play").string() + "'");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_TRUE(Has(run, "ghosts.play:3: no node 'ghost'")) << run.output;
+  EXPECT_TRUE(Has(run, "ghosts.play:5: no node 'phantom'")) << run.output;
+  EXPECT_FALSE(Has(run, "ACTION! lamp on")) << "no step is played: " << run.output;
+}
+
 // In the program's own process: the play-script runner over tests/fixtures/play, two scenes of
 // which the first places one template twice.
 class PlayAcrossScenes : public ::testing::Test {
@@ -127,6 +171,13 @@ TEST_F(PlayAcrossScenes, ReadsTheIdsOfEachSceneThatBecomesActive) {
                  "expect ACTION! lever pulled\n"),
             app::kScriptPassed);
   EXPECT_EQ(game_.engine().scenes().activeSceneName(), "Second");
+}
+
+TEST_F(PlayAcrossScenes, AnIdOfAnotherSceneWaitsForThatScene) {
+  // "lever" exists in the second scene only: the check before the first step lets it pass, and
+  // played in the first scene it is not found.
+  EXPECT_EQ(Play("tap lever\n"), app::kScriptError);
+  EXPECT_TRUE(game_.log().Contains("test.play:1: no node 'lever' in the scene"));
 }
 
 TEST_F(PlayAcrossScenes, AnInnerIdTheTemplateLacksIsAScriptError) {
