@@ -11,6 +11,8 @@
 #include "engine/folder_lock.h"
 #include "engine/log.h"
 #include "game/core/game_constants.h"
+#include "game/settings/durable_file.h"
+#include "game/settings/settings.h"
 
 namespace keyhole::app {
 
@@ -51,6 +53,14 @@ int RunGame(const GameOptions& options) {
   engine::log::Info("Keyhole running on the {} backend, {}x{}", engine.backend().name(),
                     engine.screenWidth(), engine.screenHeight());
   engine::log::Info("Data folder: {}", data.string());
+  // Saves cut short by a crash or a kill leave their temporary files; with the folder locked no
+  // other game is writing one now.
+  for (const char* folder : {ApplicationSettings::kFolder, UserSettings::kFolder}) {
+    if (size_t removed = RemoveLeftoverTemporaryFiles(data / folder)) {
+      engine::log::Info("Removed {} leftover temporary file{} from {}", removed,
+                        removed == 1 ? "" : "s", (data / folder).string());
+    }
+  }
 
   // Without --scene the game opens at its start menu, when the content has one.
   std::string scene = options.scene;

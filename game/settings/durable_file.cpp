@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -102,6 +104,26 @@ void ReplaceFileDurably(const fs::path& file, std::string_view bytes, FileSystem
   // The new file is in place now; a failing folder sync still reaches the caller, because the
   // replacement may not survive a power cut.
   SyncFolder(calls, file.parent_path());
+}
+
+size_t RemoveLeftoverTemporaryFiles(const fs::path& folder) {
+  constexpr std::string_view kMarker = ".tmp.";
+  constexpr size_t kUnique = 6;  // the XXXXXX that mkstemp replaces with letters and digits
+  size_t removed = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    size_t marker = name.rfind(kMarker);
+    if (marker == std::string::npos || marker == 0 ||
+        name.size() != marker + kMarker.size() + kUnique || !entry.is_regular_file(error)) {
+      continue;
+    }
+    bool unique =
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(name.size() - kUnique), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    if (unique && fs::remove(entry.path(), error)) ++removed;
+  }
+  return removed;
 }
 
 void CreateFolderDurably(const fs::path& folder, FileSystemCalls& calls) {

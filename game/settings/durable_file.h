@@ -45,6 +45,12 @@ class FileSystemCalls {
 void ReplaceFileDurably(const std::filesystem::path& file, std::string_view bytes,
                         FileSystemCalls& calls = FileSystemCalls::System());
 
+// Removes the temporary files that writers killed mid-save left in `folder`
+// ("<name>.tmp.XXXXXX", the pattern ReplaceFileDurably gives mkstemp) and returns how many. Only
+// for a folder no one writes to meanwhile: the game calls it while it holds its data folder's
+// lock. Nothing else is touched; errors are ignored (a file that stays is harmless).
+size_t RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder);
+
 // Creates `folder` (and its parents) if needed, syncing each new folder's parent so the new
 // entries survive a crash. Throws SettingsWriteError.
 void CreateFolderDurably(const std::filesystem::path& folder,

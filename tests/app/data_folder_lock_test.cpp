@@ -38,5 +38,38 @@ TEST(DataFolderLock, ASecondInstanceOnTheSameFolderSaysWhichAndExitsWithOne) {
   EXPECT_EQ(after.status, 0) << after.output;
 }
 
+// A save cut short leaves "<name>.tmp.XXXXXX"; the next game on the folder removes those, and only
+// those, while it holds the folder. An instance refused the folder removes nothing.
+TEST(DataFolderLock, TheGameHoldingTheFolderSweepsLeftoverTemporaryFiles) {
+  TempDir work;
+  const auto data = work.path() / "data";
+  const auto user = data / "UserSettings";
+  const std::vector<std::string> leftovers = {"UserData.xml.tmp.aB3xZ9",
+                                              "UserPrefs.xml.tmp.000000"};
+  const std::vector<std::string> kept = {"UserData.xml", "notes.tmp.txt", "UserData.xml.tmp.short",
+                                         "UserData.xml.tmp.toolong7"};
+  for (const auto& name : leftovers)
+    WriteFile(user / name, "half a save");
+  WriteFile(user / "UserData.xml", "<?xml version=\"1.0\"?>\n<UserData />\n");
+  for (const auto& name : {kept[1], kept[2], kept[3]})
+    WriteFile(user / name, "not ours");
+
+  {
+    std::string error;
+    std::optional<engine::FolderLock> held = engine::FolderLock::Take(data, error);
+    ASSERT_TRUE(held) << error;
+    EXPECT_EQ(RunGameOn(data).status, 1);
+    for (const auto& name : leftovers)
+      EXPECT_TRUE(std::filesystem::exists(user / name)) << name;
+  }
+  ProgramRun run = RunGameOn(data);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("Removed 2 leftover temporary files from " + user.string())) << run.output;
+  for (const auto& name : leftovers)
+    EXPECT_FALSE(std::filesystem::exists(user / name)) << name;
+  for (const auto& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(user / name)) << name;
+}
+
 }  // namespace
 }  // namespace keyhole::testing
