@@ -52,6 +52,11 @@ std::optional<PlayScript> ParsePlayScript(std::string_view text, const std::stri
 std::optional<PlayScript> LoadPlayScript(const std::filesystem::path& file,
                                          std::vector<std::string>& problems);
 
+// Script text as a message shows it: valid UTF-8 as it is, control characters and bytes that are
+// not UTF-8 as \xNN, cut after 60 characters ("..." follows), so a file that is not a script
+// cannot reach the terminal raw.
+std::string EchoScriptText(std::string_view text);
+
 // Exit statuses of a played script.
 inline constexpr int kScriptPassed = 0;
 inline constexpr int kScriptExpectationFailed = 1;

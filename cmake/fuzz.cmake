@@ -1,4 +1,5 @@
-# Short runs of the fuzz harnesses (content loader, image decoding) in the test suite. The
+# Short runs of the fuzz harnesses (content loader, image decoding, settings records, the
+# localisation table, play scripts) in the test suite; scripts/fuzz runs them for minutes. The
 # harnesses need clang's libFuzzer, so each test builds its harness in a clang build of its own
 # (build/<preset>/fuzz-build, only the engine layer and the harnesses; ccache keeps rebuilds
 # cheap) and runs it over its seed corpus in fuzz/corpus for a few seconds. The sanitizer preset does not repeat it.
@@ -23,5 +24,8 @@ elseif(KEYHOLE_BUILD_TESTS AND NOT KEYHOLE_SANITIZE)
     endfunction()
     keyhole_fuzz_test(ContentFuzz.ShortRunOverTheSeedCorpus content_loader 15)
     keyhole_fuzz_test(ImageFuzz.ShortRunOverTheSeedCorpus image_decode 10)
+    keyhole_fuzz_test(SettingsRecordsFuzz.ShortRunOverTheSeedCorpus settings_records 5)
+    keyhole_fuzz_test(LocalizationFuzz.ShortRunOverTheSeedCorpus localization 5)
+    keyhole_fuzz_test(PlayScriptFuzz.ShortRunOverTheSeedCorpus play_script 5)
   endif()
 endif()
