@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -49,8 +50,11 @@ inline void RunAll(int argc, char** argv, MedianCollector& collector) {
 
 inline void PrintFigure(const std::string& name, double value, const std::string& unit,
                         const std::string& target) {
-  std::printf("figure: %s = %.3g %s (target <= %s)\n", name.c_str(), value, unit.c_str(),
-              target.c_str());
+  // Counts print whole ("20000 taps", not "2e+04"); measures keep three significant digits.
+  const bool count = value == std::floor(value) && std::abs(value) < 1e15;
+  std::printf(
+      count ? "figure: %s = %.0f %s (target <= %s)\n" : "figure: %s = %.3g %s (target <= %s)\n",
+      name.c_str(), value, unit.c_str(), target.c_str());
 }
 
 // A headless game of the demo's screen size that draws nothing, on `content`, with a data folder
