@@ -3,10 +3,10 @@
 // cannot hide in a page.
 //
 // A block whose first line names its file ("// Scenes/Cellar.json", "// Resources/Items/Key.json")
-// is a whole file: the templates are written into a content folder first, then each scene and
-// template loads there with no problem at all. Any other block is a fragment (an asset, a list of
-// assets, components or nodes): it loads in a file of its own, where the only problems allowed are
-// references to ids the fragment does not hold.
+// is a whole file: the templates are written into a copy of the shipped content first, then each
+// scene and template loads there with no problem at all. Any other block is a fragment (an asset, a
+// list of assets, components or nodes): it loads in a file of its own, where the only problems
+// allowed are references to ids the fragment does not hold.
 #include <gtest/gtest.h>
 
 #include <simdjson.h>
@@ -114,8 +114,10 @@ content::Diagnostics Load(const Example& example, const std::string& text, const
 TEST(DocsExamples, EveryExampleLoads) {
   std::vector<Example> examples = Examples();
   ASSERT_GE(examples.size(), 10u);
+  // The shipped content, so that examples may place its templates, with the pages' own files.
   TempDir folder;
   const fs::path root = folder.path() / "content";
+  fs::copy(DemoContentDir(), root, fs::copy_options::recursive);
   for (const Example& example : examples) {
     auto error = content::FindSyntaxError(example.text);
     ASSERT_FALSE(error) << example.where << " line " << error->line << ": " << error->message;
