@@ -131,14 +131,15 @@ int RunArt() {
       fail(error);
       continue;
     }
-    std::optional<engine::Image> image = engine::Image::Decode(png->data(), png->size(), label);
+    const std::string& bytes = *png;
+    std::optional<engine::Image> image = engine::Image::Decode(bytes.data(), bytes.size(), label);
     if (!image) {
       fail("the rendered sprite is not an image the game accepts (at most " +
            std::to_string(engine::Image::kMaxSide) + " pixels a side)");
       continue;
     }
     fs::create_directories(sprites, ec);
-    if (!engine::WriteWholeFile(sprites / (name + ".png"), *png, error)) {
+    if (!engine::WriteWholeFile(sprites / (name + ".png"), bytes, error)) {
       fail(error);
       continue;
     }

@@ -31,19 +31,20 @@ bool CheckSoundFile(const std::filesystem::path& file, std::string& why) {
     why = std::to_string(size) + " bytes, over the limit of " + std::to_string(kMaxSoundBytes);
     return false;
   }
-  std::optional<std::string> bytes = ReadFileBounded(file, kMaxSoundBytes);
-  if (!bytes) {
+  std::optional<std::string> read = ReadFileBounded(file, kMaxSoundBytes);
+  if (!read) {
     why = "cannot be read";
     return false;
   }
+  const std::string& bytes = *read;
   std::string extension = file.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
   if (extension == ".ogg") {
-    if (bytes->starts_with("OggS")) return true;
+    if (bytes.starts_with("OggS")) return true;
     why = "not an Ogg stream";
     return false;
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_AudioSpec format;
   Uint8* buffer = nullptr;
   Uint32 length = 0;

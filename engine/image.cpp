@@ -200,6 +200,25 @@ bool EnsureTtf() {
 Image::Image(int width, int height, Rgba8 fill)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
 
+namespace {
+
+// Whether every chunk of a PNG ends inside the bytes, up to its IEND chunk. The PNG reader behind
+// SDL_image does not stop at the end of a memory stream: a chunk declaring more bytes than
+// follow made it read the same few bytes again forever (found by fuzz/image_decode.cpp).
+bool PngChunksEndInside(const uint8_t* p, size_t size) {
+  size_t at = sizeof kPngSignature;
+  while (size - at >= 12) {
+    uint32_t length = ReadBigEndian(p + at, 4);
+    if (length > 0x7FFFFFFFu || length > size - at - 12) return false;
+    bool end = std::memcmp(p + at + 4, "IEND", 4) == 0;
+    at += 12 + length;
+    if (end) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<ImageHeader> ReadImageHeader(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (!p) return std::nullopt;
@@ -236,6 +255,10 @@ std::optional<Image> Image::Decode(const void* data, size_t size, std::string_vi
     return Refuse(why, source,
                   fmt::format("{} of {}x{}, over the limit of {}x{}", FormatName(header->format),
                               header->width, header->height, kMaxSide, kMaxSide));
+  }
+  if (header->format == ImageFormat::Png &&
+      !PngChunksEndInside(static_cast<const uint8_t*>(data), size)) {
+    return Refuse(why, source, "the PNG data is damaged: a chunk runs past the end of the bytes");
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
   if (!rw) return Refuse(why, source, SDL_GetError());

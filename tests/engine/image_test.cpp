@@ -122,6 +122,13 @@ TEST(ImageDecode, RefusesBadOrOversizedBytesWithAWarning) {
       {"jpeg declaring 5000x5000", hugeJpeg, "5000x5000, over the limit of 4096x4096"},
       {"png one pixel too wide", wideOnly, "over the limit"},
       {"over 16 MiB", tooManyBytes, "over the limit of 16777216"},
+      // The PNG reader would read past the end forever: a 16 MB chunk in 2.5 KB of bytes.
+      {"png with a chunk past the end (found by the fuzzer)",
+       ReadBytes(std::filesystem::path(KEYHOLE_SOURCE_DIR) /
+                 "fuzz/corpus/image_decode/chunk_past_end.png"),
+       "a chunk runs past the end"},
+      {"png without its end chunk", Bytes(png.begin(), png.end() - 12),
+       "a chunk runs past the end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
