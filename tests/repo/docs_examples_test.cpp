@@ -12,7 +12,9 @@
 #include <simdjson.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,27 +37,42 @@ struct Example {
 
 std::vector<Example> Examples() {
   std::vector<Example> examples;
-  static const std::regex kNamesItsFile(R"(^// ((Scenes|Resources)/[A-Za-z0-9_/]+\.json)\b)");
+  // "// Scenes/Level2.json (part)" names the file a fragment belongs to: still a fragment.
+  static const std::regex kNamesItsFile(
+      R"(^// ((Scenes|Resources)/[A-Za-z0-9_/]+\.json)(?! \(part\)))");
   std::vector<fs::path> pages;
   for (const auto& entry : fs::directory_iterator(fs::path(KEYHOLE_SOURCE_DIR) / "docs")) {
     if (entry.path().extension() == ".md") pages.push_back(entry.path());
   }
   std::sort(pages.begin(), pages.end());
   for (const fs::path& page : pages) {
-    std::string text = ReadFile(page);
-    const std::string fence = "```jsonc\n";
-    for (size_t at = text.find(fence); at != std::string::npos; at = text.find(fence, at)) {
-      size_t start = at + fence.size();
-      size_t end = text.find("\n```", start);
-      if (end == std::string::npos) end = text.size();
-      Example example;
-      example.where = "docs/" + page.filename().string() + ":" +
-                      std::to_string(std::count(text.begin(), text.begin() + start, '\n'));
-      example.text = text.substr(start, end + 1 - start);
-      std::smatch match;
-      if (std::regex_search(example.text, match, kNamesItsFile)) example.file = match[1];
-      examples.push_back(std::move(example));
-      at = end;
+    // Blocks may sit in a list item: the fence and the lines are indented alike.
+    std::istringstream lines(ReadFile(page));
+    std::string line;
+    int number = 0;
+    std::optional<Example> open;
+    std::string indent;
+    while (std::getline(lines, line)) {
+      ++number;
+      size_t text = line.find_first_not_of(' ');
+      std::string_view body =
+          text == std::string::npos ? std::string_view() : std::string_view(line).substr(text);
+      if (!open) {
+        if (body == "```jsonc") {
+          open.emplace();
+          open->where = "docs/" + page.filename().string() + ":" + std::to_string(number);
+          indent = line.substr(0, text);
+        }
+        continue;
+      }
+      if (body == "```") {
+        std::smatch match;
+        if (std::regex_search(open->text, match, kNamesItsFile)) open->file = match[1];
+        examples.push_back(std::move(*open));
+        open.reset();
+        continue;
+      }
+      open->text += (line.starts_with(indent) ? line.substr(indent.size()) : line) + "\n";
     }
   }
   return examples;
