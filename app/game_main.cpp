@@ -43,7 +43,7 @@ int RunGame(const GameOptions& options) {
   }
 
   engine::EngineConfig config;
-  config.backend = options.headless ? "headless" : "auto";
+  config.backend = options.headless ? "headless" : options.backend;
   config.width = options.width;
   config.height = options.height;
   config.contentDir = options.content;

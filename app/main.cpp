@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
   cli.add_option("--lang", language, "Interface language by English name in any case, e.g. German");
   cli.add_option("--screen", screen, "Window or frame size, WxH")->capture_default_str();
   cli.add_flag("--headless", options.headless, "Run without a window (also without a display)");
+  cli.add_option("--backend", options.backend,
+                 "auto (a window when there is a display), sdl or headless")
+      ->check(CLI::IsMember({"auto", "sdl", "headless"}))
+      ->excludes("--headless");
   cli.add_option("--scene", options.scene, "Scene to start with (default: StartMenu)");
   // A range of our own: the stock check prints the largest double as its upper bound.
   cli.add_option("--frames", options.frames, "Quit after this many frames")

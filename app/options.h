@@ -14,6 +14,7 @@ struct GameOptions {
   int width = 1280;
   int height = 720;
   bool headless = false;
+  std::string backend = "auto";  // auto, sdl or headless
   std::string scene;
   long frames = 0;
   std::filesystem::path screenshot;

@@ -14,6 +14,7 @@
 
 #include "bench/figures.h"
 #include "engine/camera.h"
+#include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -421,9 +422,12 @@ void BM_Draw2000Sprites(benchmark::State& state) {
   if (toolkit::CollectDrawList(*keyhole::engine::Camera::main()).size() != kSprites) {
     state.SkipWithError("sprites not visible");
   }
+  keyhole::engine::DrawList list;
+  keyhole::engine::Canvas canvas;
   for (auto _ : state) {
-    engine.canvas().Clear(engine.clearColor);
-    toolkit::DrawWidgets(engine.canvas());
+    list.Begin(engine.screenWidth(), engine.screenHeight(), engine.clearColor);
+    toolkit::DrawWidgets(list);
+    canvas.Draw(list);
     benchmark::ClobberMemory();
   }
 }

@@ -37,9 +37,11 @@ Engine::Engine(EngineConfig config) : serial_(NextSerial()), config_(std::move(c
   current_ = this;
   LiveEngines().push_back(this);
   if (config_.logCapture) config_.logCapture->Follow(*this);
-  BackendConfig backendConfig{config_.width, config_.height, config_.title, config_.fixedStep};
+  BackendConfig backendConfig{config_.width, config_.height, config_.title, config_.fixedStep,
+                              config_.pacedFrames};
   backend_ = CreateBackend(config_.backend, backendConfig);
-  canvas_.Resize(backend_->width(), backend_->height());
+  screenWidth_ = std::max(1, backend_->width());
+  screenHeight_ = std::max(1, backend_->height());
 
   resources_.SetContentRoot(config_.contentDir);
   resources_.SetAudioDevice(&backend_->audio());
@@ -100,14 +102,14 @@ Engine& Engine::Get() {
 
 void Engine::Step() {
   current_ = this;
+  if (config_.renderFrames) backend_->WaitForFrame();
   inFrame_ = true;
   events_.clear();
   bool quit = false;
   backend_->PollEvents(events_, quit);
   if (quit) app_.Quit();
-  if (backend_->width() != canvas_.width() || backend_->height() != canvas_.height()) {
-    canvas_.Resize(backend_->width(), backend_->height());
-  }
+  screenWidth_ = std::max(1, backend_->width());
+  screenHeight_ = std::max(1, backend_->height());
   double step = backend_->NextFrameStep();
   time_.BeginFrame(step);
   input_.BeginFrame(events_);
@@ -123,10 +125,7 @@ void Engine::Step() {
   physics_.Sync();
   backend_->audio().Advance(step);
 
-  if (config_.renderFrames) {
-    Render();
-    backend_->Present(canvas_.image());
-  }
+  if (config_.renderFrames) Render();
   FlushDestroyed();
   CompactLists();
   inFrame_ = false;
@@ -241,7 +240,7 @@ HookToken Engine::AddInputHook(int order, std::function<void()> hook) {
   return lastHook_;
 }
 
-HookToken Engine::AddRenderHook(int order, std::function<void(Canvas&)> hook) {
+HookToken Engine::AddRenderHook(int order, std::function<void(DrawList&)> hook) {
   Hook entry{++lastHook_, order, nullptr, std::move(hook)};
   auto at = std::upper_bound(renderHooks_.begin(), renderHooks_.end(), order,
                              [](int o, const Hook& h) { return o < h.order; });
@@ -256,9 +255,20 @@ void Engine::RemoveHook(HookToken token) {
 }
 
 void Engine::Render() {
-  canvas_.Clear(clearColor);
+  frame_.Begin(screenWidth_, screenHeight_, clearColor);
   for (size_t i = 0; i < renderHooks_.size(); ++i)
-    renderHooks_[i].render(canvas_);
+    renderHooks_[i].render(frame_);
+  // Asked every frame, so a loss reported during an idle stretch is not left for later.
+  const bool lost = backend_->TakeRedrawRequest();
+  if (!lost && frame_.SameAs(shown_)) return;
+  backend_->Present(frame_);
+  ++presentedFrames_;
+  std::swap(frame_, shown_);
+}
+
+const Canvas& Engine::canvas() const {
+  const Canvas* drawn = backend_->canvas();
+  return drawn ? *drawn : noCanvas_;
 }
 
 void Engine::RequestDestroy(Object* object) {
@@ -308,7 +318,12 @@ void Engine::BroadcastPause(bool paused) {
 }
 
 bool Engine::SaveScreenshot(const std::filesystem::path& file) const {
-  return canvas_.image().SavePng(file);
+  Image shot;
+  if (!backend_->ReadPixels(shot)) {
+    log::Error("Cannot write {}: no frame has been shown", file.string());
+    return false;
+  }
+  return shot.SavePng(file);
 }
 
 void Destroy(Object* object) {

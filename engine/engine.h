@@ -3,8 +3,10 @@
 // One frame: backend events and input, the input hooks (the toolkit's touch dispatcher), a back
 // key press offered to the back handlers, the tasks other threads posted to the main thread, due
 // Starts, Updates, delayed calls and routines, LateUpdates, the physics world filing the
-// colliders that moved, rendering (render hooks, then the backend presents the canvas),
-// end-of-frame destruction, then a pending scene load.
+// colliders that moved, rendering (the render hooks record the frame's draw commands; the
+// backend draws and presents them unless they equal the last frame's), end-of-frame
+// destruction, then a pending scene load. A paced backend (a window) first waits for the frame
+// to be due.
 //
 // Several engines may exist in one process (tests run two games side by side); each owns all the
 // state of its game. Code that has no engine at hand (the free functions below, singletons'
@@ -22,6 +24,7 @@
 
 #include "engine/application.h"
 #include "engine/backend.h"
+#include "engine/draw_list.h"
 #include "engine/image.h"
 #include "engine/input.h"
 #include "engine/main_thread.h"
@@ -47,6 +50,9 @@ struct EngineConfig {
   std::string title = "Keyhole";
   // Draw and present every frame. Benchmarks of frame logic turn it off.
   bool renderFrames = true;
+  // Keep a window's frames to the display's pace (vsync or a frame cap). Benchmarks that time
+  // frames on the sdl backend turn it off.
+  bool pacedFrames = true;
   // Install the registered plugins (toolkit, game, content loader). Engine-only tests and
   // benchmarks turn it off.
   bool installPlugins = true;
@@ -96,19 +102,24 @@ class Engine {
   Resources& resources() { return resources_; }
   Application& app() { return app_; }
   RoutineScheduler& routines() { return routines_; }
-  Canvas& canvas() { return canvas_; }
-  int screenWidth() const { return canvas_.width(); }
-  int screenHeight() const { return canvas_.height(); }
+  // The software canvas the backend draws frames on (headless); an empty one on the sdl backend.
+  const Canvas& canvas() const;
+  // The screen in pixels, at least 1 x 1 (a minimised window is not 0 wide).
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
   bool inFrame() const { return inFrame_; }
 
   // Called every frame after input is applied, before Starts (lower order first).
   HookToken AddInputHook(int order, std::function<void()> hook);
-  // Called every frame to draw into the canvas (lower order first, after the clear).
-  HookToken AddRenderHook(int order, std::function<void(Canvas&)> hook);
+  // Called every frame to record the frame's drawing (lower order first, over the clear colour).
+  HookToken AddRenderHook(int order, std::function<void(DrawList&)> hook);
   void RemoveHook(HookToken token);
   Color clearColor = Color::Black();
+  // Frames the backend drew and showed; a frame that records what the last one did is not
+  // drawn again and does not count.
+  int64_t presentedFrames() const { return presentedFrames_; }
 
-  // Writes the canvas of the last frame as PNG.
+  // Writes the last frame shown as PNG (the backend's pixels: the canvas, or the window's).
   bool SaveScreenshot(const std::filesystem::path& file) const;
 
   // Enabled cameras in the order they were enabled.
@@ -138,7 +149,7 @@ class Engine {
     HookToken token;
     int order;
     std::function<void()> input;
-    std::function<void(Canvas&)> render;
+    std::function<void(DrawList&)> render;
   };
   void RunStarts();
   void RunUpdates(std::vector<Component*>& list, bool late);
@@ -166,7 +177,13 @@ class Engine {
   Resources resources_;
   Application app_;
   RoutineScheduler routines_;
-  Canvas canvas_;
+  int screenWidth_ = 1;
+  int screenHeight_ = 1;
+  // This frame's drawing and the one shown last (swapped after each frame shown).
+  DrawList frame_;
+  DrawList shown_;
+  int64_t presentedFrames_ = 0;
+  Canvas noCanvas_;
   std::vector<InputEvent> events_;
   std::vector<Hook> inputHooks_;
   std::vector<Hook> renderHooks_;

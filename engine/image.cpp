@@ -7,6 +7,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -219,6 +220,50 @@ bool PngChunksEndInside(const uint8_t* p, size_t size) {
 
 }  // namespace
 
+Image::Image(const Image& other)
+    : width_(other.width_), height_(other.height_), pixels_(other.pixels_) {}
+
+Image& Image::operator=(const Image& other) {
+  if (this != &other) {
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = other.pixels_;
+    changed_ = true;
+  }
+  return *this;
+}
+
+Image::Image(Image&& other) noexcept
+    : width_(other.width_),
+      height_(other.height_),
+      pixels_(std::move(other.pixels_)),
+      id_(other.id_),
+      changed_(other.changed_) {
+  other.width_ = other.height_ = 0;
+  other.pixels_.clear();
+  other.changed_ = true;
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+  if (this != &other) {
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_ = std::move(other.pixels_);
+    id_ = other.id_;
+    changed_ = other.changed_;
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.changed_ = true;
+  }
+  return *this;
+}
+
+uint64_t Image::NextId() {
+  // Identities, not game state: unique in the process, so images of two engines never collide.
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 std::optional<ImageHeader> ReadImageHeader(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (!p) return std::nullopt;
@@ -347,6 +392,7 @@ bool Image::SavePng(const std::filesystem::path& path) const {
 }
 
 void Image::Fill(Rgba8 color) {
+  changed_ = true;
   std::fill(pixels_.begin(), pixels_.end(), color);
 }
 

@@ -6,8 +6,8 @@
 // give none.
 //
 // The canvas works in screen points (pixels, origin at the bottom left, y up), like cameras and
-// input; it stores rows top first, as PNG files do. Both backends draw through the same canvas,
-// so a headless screenshot shows exactly what the window shows.
+// input; it stores rows top first, as PNG files do. It carries out the frames (engine/draw_list.h)
+// of the headless backend; the sdl backend draws the same commands through its renderer.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -23,6 +23,8 @@
 #include "engine/color.h"
 
 namespace keyhole::engine {
+
+class DrawList;
 
 struct Rgba8 {
   uint8_t r = 0, g = 0, b = 0, a = 0;
@@ -48,6 +50,12 @@ class Image {
 
   Image() = default;
   Image(int width, int height, Rgba8 fill = {});
+  // A copy is an image of its own (with its own id); a move hands the id on with the pixels.
+  Image(const Image& other);
+  Image& operator=(const Image& other);
+  Image(Image&& other) noexcept;
+  Image& operator=(Image&& other) noexcept;
+  ~Image() = default;
 
   // Decodes PNG or JPEG bytes; none (and a warning naming `source`) for bytes that are not one,
   // that declare more than kMaxSide pixels a side, or that are over kMaxEncodedBytes. With `why`
@@ -62,17 +70,38 @@ class Image {
   int width() const { return width_; }
   int height() const { return height_; }
   bool empty() const { return width_ == 0 || height_ == 0; }
-  // Row 0 is the top row.
-  Rgba8& at(int x, int row) { return pixels_[static_cast<size_t>(row) * width_ + x]; }
+  // Row 0 is the top row. The writable accessors count as a change of the pixels (see id()).
+  Rgba8& at(int x, int row) {
+    changed_ = true;
+    return pixels_[static_cast<size_t>(row) * width_ + x];
+  }
   const Rgba8& at(int x, int row) const { return pixels_[static_cast<size_t>(row) * width_ + x]; }
-  Rgba8* data() { return pixels_.data(); }
+  Rgba8* data() {
+    changed_ = true;
+    return pixels_.data();
+  }
   const Rgba8* data() const { return pixels_.data(); }
   void Fill(Rgba8 color);
 
+  // Names these pixels: no two images of the process share an id, and an image reached through
+  // a writable accessor gets a new one the next time it is asked. Frames compare the images
+  // they draw by it, and the sdl backend keys its textures on it.
+  uint64_t id() const {
+    if (changed_) {
+      id_ = NextId();
+      changed_ = false;
+    }
+    return id_;
+  }
+
  private:
+  static uint64_t NextId();
+
   int width_ = 0;
   int height_ = 0;
   std::vector<Rgba8> pixels_;
+  mutable uint64_t id_ = 0;
+  mutable bool changed_ = true;
 };
 
 // A parallelogram on screen: the image's unit square (u right, v up) maps to
@@ -109,6 +138,8 @@ class Canvas {
   // Limits FillQuad and DrawImage to a rectangle until ClearClip (Clear also ends it).
   void SetClip(PixelRect clip) { clip_ = clip; }
   void ClearClip() { clip_.reset(); }
+  // Carries out a frame's commands: resized to the list's size, cleared, then drawn in order.
+  void Draw(const DrawList& list);
 
   int64_t drawCalls() const { return drawCalls_; }
 

@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
+#include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -108,7 +109,7 @@ void ParticleSource::Simulate(float seconds) {
   if (duration > 0.0f && playTime_ >= duration) playing_ = false;
 }
 
-void ParticleSource::Draw(Canvas& canvas, const Camera& camera) const {
+void ParticleSource::Draw(DrawList& list, const Camera& camera) const {
   if (particles_.empty() || (camera.cullingMask & (1u << node().layer())) == 0) return;
   if (sprite != loadedSprite_) {
     loadedSprite_ = sprite;
@@ -127,9 +128,9 @@ void ParticleSource::Draw(Canvas& canvas, const Camera& camera) const {
         camera.WorldToScreenPoint(transform.TransformPoint({p.position.x, p.position.y, 0.0f}));
     Quad quad = Quad::Rect(glm::vec2(screen) - glm::vec2(side * 0.5f), glm::vec2(side));
     if (image_) {
-      canvas.DrawImage(*image_, quad, color);
+      list.DrawImage(*image_, quad, color);
     } else {
-      canvas.FillQuad(quad, color);
+      list.FillQuad(quad, color);
     }
   }
 }

@@ -31,7 +31,7 @@
 namespace keyhole::engine {
 
 class Camera;
-class Canvas;
+class DrawList;
 class Image;
 
 class ParticleSource final : public Component {
@@ -80,7 +80,7 @@ class ParticleSource final : public Component {
   // Advances the simulation by `seconds` (Update does it with the frame step).
   void Simulate(float seconds);
   // Draws the particles for `camera` (when the camera sees the node's layer).
-  void Draw(Canvas& canvas, const Camera& camera) const;
+  void Draw(DrawList& list, const Camera& camera) const;
   // Restarts the random sequence.
   void Reseed(uint32_t value);
 

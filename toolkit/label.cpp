@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
+#include "engine/draw_list.h"
 #include "toolkit/fonts.h"
 #include "toolkit/localization.h"
 
@@ -215,7 +216,7 @@ void Label::OnDraw(const DrawContext& context) {
     float left = rect.min.x + align * (rect.size().x - size.x);
     WidgetRect lineRect{{left, lineTop - size.y}, {left + size.x, lineTop}};
     ScreenQuad q = ToScreen(context.camera, lineRect);
-    context.canvas.DrawImage(image, {q.origin, q.axisU, q.axisV}, tint);
+    context.list.DrawImage(image, {q.origin, q.axisU, q.axisV}, tint);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -40,17 +41,17 @@ void OverlayPainter::Label(const OverlayRect& rect, const std::string& text, eng
   const engine::Image* image = RenderedText(text, fontSize);
   if (!image || image->empty()) return;
   glm::vec2 size(image->width(), image->height());
-  float bottom = static_cast<float>(canvas_.height()) - rect.y - size.y;
-  canvas_.DrawImage(*image, engine::Quad::Rect({rect.x, bottom}, size), color);
+  float bottom = static_cast<float>(list_.height()) - rect.y - size.y;
+  list_.DrawImage(*image, engine::Quad::Rect({rect.x, bottom}, size), color);
 }
 
 void OverlayPainter::Box(const OverlayRect& rect, engine::Color color) {
-  float bottom = static_cast<float>(canvas_.height()) - rect.y - rect.height;
-  canvas_.FillQuad(engine::Quad::Rect({rect.x, bottom}, {rect.width, rect.height}), color);
+  float bottom = static_cast<float>(list_.height()) - rect.y - rect.height;
+  list_.FillQuad(engine::Quad::Rect({rect.x, bottom}, {rect.width, rect.height}), color);
 }
 
-void DrawOverlays(engine::Canvas& canvas) {
-  OverlayPainter painter(canvas);
+void DrawOverlays(engine::DrawList& list) {
+  OverlayPainter painter(list);
   ForEachLoadedScene([&](engine::Scene& scene) {
     scene.VisitNodes(false, [&](const engine::Node& node) {
       for (const auto& component : node.components()) {

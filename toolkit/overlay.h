@@ -15,7 +15,7 @@
 #include "engine/color.h"
 
 namespace keyhole::engine {
-class Canvas;
+class DrawList;
 }
 
 namespace keyhole::toolkit {
@@ -26,14 +26,14 @@ struct OverlayRect {
 
 class OverlayPainter {
  public:
-  explicit OverlayPainter(engine::Canvas& canvas) : canvas_(canvas) {}
+  explicit OverlayPainter(engine::DrawList& list) : list_(list) {}
   // Text from the rectangle's top left corner, clipped to nothing (it may run past the box).
   void Label(const OverlayRect& rect, const std::string& text, engine::Color color,
              int fontSize = 20);
   void Box(const OverlayRect& rect, engine::Color color);
 
  private:
-  engine::Canvas& canvas_;
+  engine::DrawList& list_;
 };
 
 class OverlayDrawer {
@@ -44,6 +44,6 @@ class OverlayDrawer {
 };
 
 // Calls OnGUI of every active overlay drawer of the loaded scenes, in hierarchy order.
-void DrawOverlays(engine::Canvas& canvas);
+void DrawOverlays(engine::DrawList& list);
 
 }  // namespace keyhole::toolkit

@@ -113,7 +113,7 @@ std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   return out;
 }
 
-void DrawWidgets(engine::Canvas& canvas) {
+void DrawWidgets(engine::DrawList& list) {
   DrawBuffers& buffers = engine::engine().State<DrawBuffers>();
   std::vector<DrawItem>& items = buffers.items;
   GatherAll(items);
@@ -140,14 +140,14 @@ void DrawWidgets(engine::Canvas& canvas) {
       if (item.clipper) {
         engine::PixelRect clip = item.clipper->ScreenClip(*camera);
         if (clip.empty()) continue;
-        canvas.SetClip(clip);
+        list.SetClip(clip);
       }
       if (item.particles) {
-        item.particles->Draw(canvas, *camera);
+        item.particles->Draw(list, *camera);
       } else {
-        widget->OnDraw(DrawContext{canvas, *camera, alpha});
+        widget->OnDraw(DrawContext{list, *camera, alpha});
       }
-      if (item.clipper) canvas.ClearClip();
+      if (item.clipper) list.ClearClip();
     }
   }
 }
@@ -168,10 +168,10 @@ void InstallToolkit(engine::Engine& engine) {
     Root::UpdateAll();
     dispatcher.ProcessInput();
   });
-  engine.AddRenderHook(kToolkitHookOrder, [](engine::Canvas& canvas) {
+  engine.AddRenderHook(kToolkitHookOrder, [](engine::DrawList& list) {
     Root::UpdateAll();
-    DrawWidgets(canvas);
-    DrawOverlays(canvas);
+    DrawWidgets(list);
+    DrawOverlays(list);
   });
 }
 

@@ -30,7 +30,7 @@ void ForEachLoadedScene(F&& visit) {
 
 // Visible widgets that `camera` draws, in drawing order.
 std::vector<Widget*> CollectDrawList(const engine::Camera& camera);
-// Places anchored widgets, then draws every camera's widgets into the canvas.
-void DrawWidgets(engine::Canvas& canvas);
+// Places anchored widgets, then records every camera's widgets into the frame's draw list.
+void DrawWidgets(engine::DrawList& list);
 
 }  // namespace keyhole::toolkit

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/content/reflect.h"
+#include "engine/draw_list.h"
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/log.h"
@@ -81,7 +82,7 @@ void Sprite::DrawSliced(const DrawContext& context,
       const engine::Image& part = slices_.parts[r * 3 + c];
       if (part.empty() || xs[c + 1] <= xs[c] || ys[r + 1] <= ys[r]) continue;
       ScreenQuad q = ToScreen(context.camera, {{xs[c], ys[r]}, {xs[c + 1], ys[r + 1]}});
-      context.canvas.DrawImage(part, {q.origin, q.axisU, q.axisV}, tint);
+      context.list.DrawImage(part, {q.origin, q.axisU, q.axisV}, tint);
     }
   }
 }
@@ -94,7 +95,7 @@ void Sprite::OnDraw(const DrawContext& context) {
     return;
   }
   ScreenQuad q = ToScreen(context.camera, localRect());
-  context.canvas.DrawImage(*img, {q.origin, q.axisU, q.axisV}, FinalColor(context));
+  context.list.DrawImage(*img, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
 
 [[maybe_unused]] static const auto kSpriteTypeEnum =

@@ -1,6 +1,7 @@
 #include "toolkit/texture.h"
 
 #include "engine/content/reflect.h"
+#include "engine/draw_list.h"
 #include "engine/image.h"
 #include "engine/log.h"
 
@@ -23,7 +24,7 @@ void Texture::SizeToContent() {
 void Texture::OnDraw(const DrawContext& context) {
   if (!texture_) return;
   ScreenQuad q = ToScreen(context.camera, localRect());
-  context.canvas.DrawImage(*texture_, {q.origin, q.axisU, q.axisV}, FinalColor(context));
+  context.list.DrawImage(*texture_, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
 
 KEYHOLE_COMPONENT(Texture).Base<Widget>();

@@ -23,8 +23,8 @@
 #include "engine/node.h"
 
 namespace keyhole::engine {
-class Canvas;
 class Camera;
+class DrawList;
 }  // namespace keyhole::engine
 
 namespace keyhole::toolkit {
@@ -61,9 +61,9 @@ struct WidgetRect {
   glm::vec2 center() const { return (min + max) * 0.5f; }
 };
 
-// What a widget draws into: the canvas and the camera that maps world to screen.
+// What a widget draws into: the frame's draw list and the camera that maps world to screen.
 struct DrawContext {
-  engine::Canvas& canvas;
+  engine::DrawList& list;
   const engine::Camera& camera;
   float panelAlpha = 1.0f;
 };

@@ -108,8 +108,8 @@ TEST(HeadlessBackend, ScreenshotShowsTheCanvas) {
   testing::TestGame game(
       testing::TestGameOptions{.width = 64, .height = 32, .installPlugins = false});
   game.engine().clearColor = Color::FromBytes(10, 20, 30);
-  game.engine().AddRenderHook(0, [](Canvas& canvas) {
-    canvas.FillQuad(Quad::Rect({0, 0}, {16, 8}), Color::FromBytes(255, 0, 0));
+  game.engine().AddRenderHook(0, [](DrawList& list) {
+    list.FillQuad(Quad::Rect({0, 0}, {16, 8}), Color::FromBytes(255, 0, 0));
   });
   game.Step();
   auto file = game.dataDir() / "shot.png";
@@ -119,6 +119,42 @@ TEST(HeadlessBackend, ScreenshotShowsTheCanvas) {
   EXPECT_EQ(image->width(), 64);
   EXPECT_EQ(image->at(0, 31), (Rgba8{255, 0, 0, 255}));  // bottom-left corner, PNG row 31
   EXPECT_EQ(image->at(40, 5), (Rgba8{10, 20, 30, 255}));
+}
+
+// An idle frame costs no drawing: a frame that records what the last one did is neither drawn
+// nor shown again, and any change of what it draws (a quad, the pixels of an image drawn from
+// the same address, the clear colour) is.
+TEST(HeadlessBackend, DrawsAFrameOnlyWhenItsDrawingChanged) {
+  testing::TestGame game(
+      testing::TestGameOptions{.width = 32, .height = 16, .installPlugins = false});
+  Engine& engine = game.engine();
+  Image dot(2, 2, {255, 0, 0, 255});
+  float x = 0;
+  engine.AddRenderHook(0, [&](DrawList& list) {
+    list.DrawImage(dot, Quad::Rect({x, 0}, {4, 4}));
+    list.FillQuad(Quad::Rect({0, 8}, {4, 4}), Color::Clear());  // draws nothing: not recorded
+  });
+  game.Step();
+  EXPECT_EQ(engine.presentedFrames(), 1);
+  game.Step(3);
+  EXPECT_EQ(engine.presentedFrames(), 1);
+  EXPECT_EQ(engine.canvas().PixelAt(1, 1), (Rgba8{255, 0, 0, 255}));
+
+  x = 10;
+  game.Step();
+  EXPECT_EQ(engine.presentedFrames(), 2);
+  EXPECT_EQ(engine.canvas().PixelAt(11, 1), (Rgba8{255, 0, 0, 255}));
+  EXPECT_EQ(engine.canvas().PixelAt(1, 1), (Rgba8{0, 0, 0, 255}));
+
+  dot.Fill({0, 255, 0, 255});
+  game.Step();
+  EXPECT_EQ(engine.presentedFrames(), 3);
+  EXPECT_EQ(engine.canvas().PixelAt(11, 1), (Rgba8{0, 255, 0, 255}));
+
+  engine.clearColor = Color::FromBytes(0, 0, 90);
+  game.Step(2);
+  EXPECT_EQ(engine.presentedFrames(), 4);
+  EXPECT_EQ(engine.canvas().PixelAt(30, 14), (Rgba8{0, 0, 90, 255}));
 }
 
 }  // namespace

@@ -158,5 +158,33 @@ TEST(ImageDecode, LoadAppliesTheSameRulesToFiles) {
   EXPECT_TRUE(Image::Load(dir.path() / "ok.png"));
 }
 
+// Frames compare images, and the sdl backend keys textures, by id: equal ids must mean the
+// same pixels, so a copy or a write gives a new one and only a move hands it on.
+TEST(ImageIdentity, CopiesAndWritesGetNewIdsAndMovesKeepThem) {
+  Image image = Picture();
+  const uint64_t first = image.id();
+  EXPECT_EQ(image.id(), first);
+  const Image& same = image;
+  EXPECT_EQ(same.at(0, 0).r, 255);  // reading changes nothing
+  EXPECT_EQ(image.id(), first);
+
+  Image copy = image;
+  EXPECT_NE(copy.id(), first);
+  Image assigned;
+  assigned = image;
+  EXPECT_NE(assigned.id(), first);
+  EXPECT_NE(assigned.id(), copy.id());
+
+  Image moved = std::move(image);
+  EXPECT_EQ(moved.id(), first);
+  EXPECT_NE(image.id(), first);  // NOLINT(bugprone-use-after-move): the source is empty now
+
+  moved.at(1, 1) = {0, 255, 0, 255};
+  const uint64_t written = moved.id();
+  EXPECT_NE(written, first);
+  moved.Fill({1, 2, 3, 4});
+  EXPECT_NE(moved.id(), written);
+}
+
 }  // namespace
 }  // namespace keyhole::engine

@@ -156,7 +156,10 @@ TEST(PanelClip, SdlBackendDrawsTheSameClipping) {
   engine::Engine engine(config);
   ASSERT_STREQ(engine.backend().name(), "sdl");
   LoadClipScene(engine);
-  ExpectPixels(engine.canvas().image());
+  ASSERT_TRUE(engine.SaveScreenshot(data.path() / "clip.png"));
+  auto shot = engine::Image::Load(data.path() / "clip.png");
+  ASSERT_TRUE(shot);
+  ExpectPixels(*shot);
 }
 
 TEST(PanelClip, TapsOutsideTheRectanglePassOverItsWidgets) {

@@ -50,7 +50,9 @@ namespace {
 
 class HeadlessBackend final : public Backend {
  public:
-  explicit HeadlessBackend(const BackendConfig& config) : config_(config) {}
+  explicit HeadlessBackend(const BackendConfig& config) : config_(config) {
+    canvas_.Resize(config.width, config.height);
+  }
 
   const char* name() const override { return "headless"; }
   void PollEvents(std::vector<InputEvent>& events, bool& quit) override {
@@ -59,7 +61,12 @@ class HeadlessBackend final : public Backend {
     quit = false;
   }
   double NextFrameStep() override { return config_.fixedStep; }
-  void Present(const Image&) override {}
+  void Present(const DrawList& frame) override { canvas_.Draw(frame); }
+  bool ReadPixels(Image& out) override {
+    out = canvas_.image();
+    return !out.empty();
+  }
+  const Canvas* canvas() const override { return &canvas_; }
   AudioDevice& audio() override { return audio_; }
   bool OpenURL(const std::string& url) override {
     log::Info("Open URL: {}", url);
@@ -71,6 +78,7 @@ class HeadlessBackend final : public Backend {
 
  private:
   BackendConfig config_;
+  Canvas canvas_;
   HeadlessAudio audio_;
   std::vector<InputEvent> queued_;
 };

@@ -1,5 +1,5 @@
 // The headless backend: no window, a fixed time step, silent audio that keeps time, and frames
-// kept in the engine's canvas so that screenshots can be written.
+// drawn on a software canvas, which screenshots and tests read.
 #pragma once
 
 #include <map>

@@ -4,7 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
+#include <utility>
 
 #include "engine/backends/headless/headless_backend.h"
 #include "engine/log.h"
@@ -102,11 +105,18 @@ class SdlBackend final : public Backend {
       log::Warning("Cannot open a window: {}", SDL_GetError());
       return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    paced_ = config.paced;
+    const Uint32 vsync = paced_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
       log::Warning("Cannot create a renderer: {}", SDL_GetError());
       return false;
+    }
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+      framePeriod_ = 1.0 / mode.refresh_rate;
     }
     width_ = config.width;
     height_ = config.height;
@@ -138,7 +148,14 @@ class SdlBackend final : public Backend {
           if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             width_ = event.window.data1;
             height_ = event.window.data2;
+          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && texture_) {
+            // The window lost its contents: show the last frame again (nothing is redrawn).
+            ShowTexture();
           }
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          redraw_ = true;
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -177,6 +194,23 @@ class SdlBackend final : public Backend {
     }
   }
 
+  // Vsync paces frames that present, when the driver honours it (a present then blocks until
+  // the display refreshes). Frames that present nothing (an idle game), and every frame where
+  // vsync does not block (no vsync, a virtual display), wait on a timer at the display's rate
+  // instead, so the game never spins.
+  void WaitForFrame() override {
+    if (!paced_) return;
+    const double now = Seconds();
+    if (!(presentedLastFrame_ && vsyncBlocks_) && now < nextFrame_) {
+      SleepSeconds(nextFrame_ - now);
+    }
+    const double start = Seconds();
+    // Late by more than a frame: start counting again from now instead of catching up.
+    nextFrame_ =
+        start - nextFrame_ > framePeriod_ ? start + framePeriod_ : nextFrame_ + framePeriod_;
+    presentedLastFrame_ = false;
+  }
+
   double NextFrameStep() override {
     Uint64 now = SDL_GetPerformanceCounter();
     double step = static_cast<double>(now - lastCounter_) / SDL_GetPerformanceFrequency();
@@ -185,7 +219,9 @@ class SdlBackend final : public Backend {
     return std::clamp(step, 0.0, 0.1);
   }
 
-  void Present(const Image& frame) override {
+  void Present(const DrawList& list) override {
+    canvas_.Draw(list);
+    const Image& frame = canvas_.image();
     if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
       if (texture_) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
@@ -194,9 +230,14 @@ class SdlBackend final : public Backend {
       textureH_ = frame.height();
     }
     SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    ShowTexture();
+  }
+
+  bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
+
+  bool ReadPixels(Image& out) override {
+    out = canvas_.image();
+    return !out.empty();
   }
 
   AudioDevice& audio() override { return *audio_; }
@@ -222,6 +263,25 @@ class SdlBackend final : public Backend {
     }
   }
 
+  static double Seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+  }
+
+  static void SleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
+
+  void ShowTexture() {
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    const double before = Seconds();
+    SDL_RenderPresent(renderer_);
+    // A present that waited a good part of a frame was held for the display's refresh.
+    vsyncBlocks_ = paced_ && Seconds() - before > framePeriod_ * 0.25;
+    presentedLastFrame_ = true;
+  }
+
   glm::vec2 ToScreen(int x, int y) const {
     int windowW = 1, windowH = 1;
     SDL_GetWindowSize(window_, &windowW, &windowH);
@@ -239,6 +299,13 @@ class SdlBackend final : public Backend {
   std::unique_ptr<AudioDevice> audio_;
   std::vector<InputEvent> injected_;
   Uint64 lastCounter_ = 0;
+  Canvas canvas_;
+  bool redraw_ = false;
+  bool paced_ = true;
+  double framePeriod_ = 1.0 / 60.0;
+  double nextFrame_ = 0.0;
+  bool presentedLastFrame_ = false;
+  bool vsyncBlocks_ = false;
 };
 
 }  // namespace
