@@ -14,6 +14,7 @@
 // components cost nothing per frame.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "engine/content/reflected.h"
@@ -70,6 +71,10 @@ class Component : public Object {
   bool inPendingStarts_ = false;
   int updateSlot_ = -1;
   int lateUpdateSlot_ = -1;
+  // What the engine's component watch made of this component, and the watch's slot for it.
+  static constexpr uint8_t kKindUnknown = 0xFF;
+  uint8_t watchKind_ = kKindUnknown;
+  int watchSlot_ = -1;
 };
 
 template <class T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <system_error>
+#include <typeinfo>
 
 #include "engine/assert.h"
 #include "engine/camera.h"
@@ -197,6 +198,7 @@ void Engine::OnComponentOn(Component* c) {
   KEYHOLE_ASSERT(
       c->node_->scene() == scenes_.activeScene() || c->node_->scene() == &scenes_.persistentScene(),
       "a component of another engine's scene: make that engine current first");
+  Watch(c, true);
   if (!c->startCalled_) {
     if (!c->inPendingStarts_) {
       c->inPendingStarts_ = true;
@@ -215,6 +217,7 @@ void Engine::OnComponentOn(Component* c) {
 }
 
 void Engine::OnComponentOff(Component* c) {
+  Watch(c, false);
   if (c->updateSlot_ >= 0) {
     updates_[c->updateSlot_] = nullptr;
     c->updateSlot_ = -1;
@@ -269,6 +272,23 @@ void Engine::Render() {
 const Canvas& Engine::canvas() const {
   const Canvas* drawn = backend_->canvas();
   return drawn ? *drawn : noCanvas_;
+}
+
+void Engine::SetComponentWatch(ComponentWatch watch) {
+  watch_ = std::move(watch);
+  watchKinds_.clear();
+}
+
+void Engine::Watch(Component* c, bool on) {
+  if (!watch_.changed || (!on && c->watchSlot_ < 0)) return;
+  if (c->watchKind_ == Component::kKindUnknown) {
+    const Component& each = *c;
+    auto [at, added] = watchKinds_.try_emplace(std::type_index(typeid(each)), 0);
+    if (added) at->second = watch_.pick(each);
+    c->watchKind_ = at->second;
+  }
+  if (c->watchKind_ == 0 || (c->watchSlot_ >= 0) == on) return;
+  watch_.changed(*c, c->watchKind_, on, c->watchSlot_);
 }
 
 void Engine::RequestDestroy(Object* object) {

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/application.h"
@@ -122,6 +124,19 @@ class Engine {
   // Writes the last frame shown as PNG (the backend's pixels: the canvas, or the window's).
   bool SaveScreenshot(const std::filesystem::path& file) const;
 
+  // Reports the components a watch picks as they turn on (enabled on an active node) and off,
+  // so a subsystem can keep lists of them instead of searching the scenes every frame (the
+  // toolkit's draw lists follow widgets, overlay drawers and particle sources so). `pick` is
+  // asked once per component, the first time it turns on, and gives a nonzero kind for what it
+  // watches (the answer for a dynamic type is kept). `changed` hears each change with that kind
+  // and a slot of the component's own, -1 at first, that the watch keeps: the engine reports
+  // on only while the slot is negative and off only while it is not. One watch per engine.
+  struct ComponentWatch {
+    std::function<uint8_t(const Component&)> pick;
+    std::function<void(Component&, uint8_t kind, bool on, int& slot)> changed;
+  };
+  void SetComponentWatch(ComponentWatch watch);
+
   // Enabled cameras in the order they were enabled.
   const std::vector<Camera*>& cameras() const { return cameras_; }
 
@@ -151,6 +166,7 @@ class Engine {
     std::function<void()> input;
     std::function<void(DrawList&)> render;
   };
+  void Watch(Component* component, bool on);
   void RunStarts();
   void RunUpdates(std::vector<Component*>& list, bool late);
   void CompactLists();
@@ -184,6 +200,8 @@ class Engine {
   DrawList shown_;
   int64_t presentedFrames_ = 0;
   Canvas noCanvas_;
+  ComponentWatch watch_;
+  std::unordered_map<std::type_index, uint8_t> watchKinds_;
   std::vector<InputEvent> events_;
   std::vector<Hook> inputHooks_;
   std::vector<Hook> renderHooks_;

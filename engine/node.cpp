@@ -104,6 +104,12 @@ int Node::siblingIndex() const {
   return -1;
 }
 
+uint32_t Node::hierarchyOrder() const {
+  if (!scene_) return 0;
+  scene_->NumberNodes();
+  return hierarchyOrder_;
+}
+
 Node* Node::root() {
   Node* n = this;
   while (n->parent_)
@@ -122,6 +128,7 @@ void Node::AdoptChild(std::unique_ptr<Node> child) {
   assert(child && !child->parent_ && !child->scene_);
   Node* raw = child.get();
   raw->parent_ = this;
+  if (scene_) scene_->NoteStructureChange();
   children_.push_back(std::move(child));
   raw->SetScene(scene_);
   raw->transform_.MarkWorldDirty();
@@ -138,6 +145,7 @@ bool Node::IsDescendantOf(const Node* ancestor) const {
 std::unique_ptr<Node> Node::DetachFromOwner() {
   std::unique_ptr<Node> self;
   if (parent_) {
+    if (scene_) scene_->NoteStructureChange();
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(),
                            [&](const auto& c) { return c.get() == this; });
@@ -175,6 +183,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     oldScene->roots_.push_back(std::move(self));
     SetScene(oldScene);
   }
+  if (scene_) scene_->NoteStructureChange();
   transform_.MarkWorldDirty();
   if (worldPositionStays) {
     glm::vec3 parentScale = newParent ? newParent->transform_.worldScale() : glm::vec3(1.0f);
@@ -190,6 +199,7 @@ void Node::KeepAcrossLoads() {
   Scene& persistent = Engine::Get().scenes().persistentScene();
   if (top->scene_ == &persistent || !top->scene_) return;
   std::unique_ptr<Node> self = top->scene_->DetachRoot(top);
+  persistent.NoteStructureChange();
   persistent.roots_.push_back(std::move(self));
   top->SetScene(&persistent);
   top->RefreshHierarchyActive();
@@ -209,7 +219,9 @@ Component* Node::AddComponent(std::unique_ptr<Component> component, bool hasUpda
 void Node::RemoveComponent(Component* component) {
   auto it = std::find_if(components_.begin(), components_.end(),
                          [&](const auto& c) { return c.get() == component; });
-  if (it != components_.end()) components_.erase(it);
+  if (it == components_.end()) return;
+  if (scene_) scene_->NoteStructureChange();
+  components_.erase(it);
 }
 
 Node* Node::Find(std::string_view path) const {

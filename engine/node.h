@@ -53,6 +53,11 @@ class Node : public Object {
   }
   int siblingIndex() const;
   Node* root();
+  // The node's place in a depth-first walk of its scene (parents before children, siblings in
+  // order, inactive nodes included), from 1: two nodes of one scene compare by it in hierarchy
+  // order. The scene numbers its nodes on the first call after its tree changed; 0 outside any
+  // scene.
+  uint32_t hierarchyOrder() const;
 
   Node* CreateChild(std::string name);
   void AdoptChild(std::unique_ptr<Node> child);
@@ -156,6 +161,7 @@ class Node : public Object {
   bool activeInHierarchy_ = false;
   Transform transform_;
   Scene* scene_ = nullptr;
+  mutable uint32_t hierarchyOrder_ = 0;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;

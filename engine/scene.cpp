@@ -29,6 +29,12 @@ void ReturnFreeHeap() {
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
+uint64_t Scene::NextStructureVersion() {
+  // Scenes are changed on the main thread only; a counter of the thread needs no atomics.
+  thread_local uint64_t last = 0;
+  return ++last;
+}
+
 Scene::~Scene() {
   DestroyAll();
 }
@@ -40,6 +46,7 @@ Node* Scene::CreateNode(std::string name) {
 Node* Scene::AdoptRoot(std::unique_ptr<Node> node) {
   Node* raw = node.get();
   raw->parent_ = nullptr;
+  NoteStructureChange();
   roots_.push_back(std::move(node));
   raw->SetScene(this);
   raw->transform().MarkWorldDirty();
@@ -78,14 +85,26 @@ std::unique_ptr<Node> Scene::DetachRoot(Node* node) {
   auto it =
       std::find_if(roots_.begin(), roots_.end(), [&](const auto& r) { return r.get() == node; });
   if (it == roots_.end()) return nullptr;
+  NoteStructureChange();
   std::unique_ptr<Node> out = std::move(*it);
   roots_.erase(it);
   return out;
 }
 
+void Scene::NumberNodes() const {
+  if (numberedVersion_ == structureVersion_) return;
+  numberedVersion_ = structureVersion_;
+  uint32_t next = 0;
+  VisitNodes(true, [&](const Node& node) {
+    node.hierarchyOrder_ = ++next;
+    return true;
+  });
+}
+
 void Scene::DestroyAll() {
   for (size_t i = 0; i < roots_.size(); ++i)
     roots_[i]->TearDown();
+  NoteStructureChange();
   roots_.clear();
   assets_.clear();
   live_ = false;

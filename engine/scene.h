@@ -45,6 +45,12 @@ class Scene {
     }
   }
 
+  // Changes whenever the scene's tree changes: a node added, moved or removed, or a component
+  // removed. Versions come from one counter of the thread, so no two scenes (or one scene at
+  // two times) show the same version and a cache that compares it cannot be fooled by a new
+  // scene at an old one's address. Caches of hierarchy order (Node::hierarchyOrder) compare it.
+  uint64_t structureVersion() const { return structureVersion_; }
+
  private:
   friend class Node;
   friend class Engine;
@@ -54,11 +60,17 @@ class Scene {
   std::unique_ptr<Node> DetachRoot(Node* node);
   bool RemoveAsset(Object* asset);
   void DestroyAll();
+  void NoteStructureChange() { structureVersion_ = NextStructureVersion(); }
+  static uint64_t NextStructureVersion();
+  // Numbers the nodes in hierarchy order, when the tree changed since the last time.
+  void NumberNodes() const;
 
   std::string name_;
   bool live_ = false;
   std::vector<std::unique_ptr<Node>> roots_;
   std::vector<std::unique_ptr<Object>> assets_;
+  uint64_t structureVersion_ = NextStructureVersion();
+  mutable uint64_t numberedVersion_ = 0;
 };
 
 // Fills `scene` for a name. Returns std::nullopt when the name is not this provider's, an empty

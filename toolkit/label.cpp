@@ -6,6 +6,7 @@
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
 #include "engine/draw_list.h"
+#include "engine/engine.h"
 #include "toolkit/fonts.h"
 #include "toolkit/localization.h"
 
@@ -190,6 +191,11 @@ void Label::OnDraw(const DrawContext& context) {
   int pixelSize = std::max(1, static_cast<int>(std::lround(layout.printedSize * pixelsPerUnit)));
   if (rendered_.font != layout.font || rendered_.pixelSize != pixelSize ||
       rendered_.source != layout.lines) {
+    const int64_t frame = engine::time().frameCount();
+    if (retiredInFrame_ != frame) retired_.clear();
+    retiredInFrame_ = frame;
+    // Moving the vector keeps its images where they are.
+    retired_.push_back(std::move(rendered_.lines));
     rendered_ = {layout.lines, layout.font, pixelSize, {}};
     if (auto font = GetFont(layout.font, pixelSize)) {
       for (const auto& line : layout.lines)

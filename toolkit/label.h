@@ -94,6 +94,10 @@ class Label : public Widget {
     std::vector<engine::Image> lines;
   };
   Rendered rendered_;
+  // Lines replaced in the frame they were drawn (a second camera at another scale): the
+  // frame's draw list still points at them, so they live until a later frame renders again.
+  std::vector<std::vector<engine::Image>> retired_;
+  int64_t retiredInFrame_ = -1;
 };
 
 }  // namespace keyhole::toolkit

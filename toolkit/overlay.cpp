@@ -13,24 +13,33 @@ namespace keyhole::toolkit {
 namespace {
 
 // Rendered overlay texts, per engine; overlays redraw the same few texts every frame.
-struct OverlayTexts {
-  std::map<std::pair<std::string, int>, engine::Image> cache;
+struct OverlayText {
+  engine::Image image;
+  int64_t usedInFrame = 0;
 };
-
-std::map<std::pair<std::string, int>, engine::Image>& TextCache() {
-  return engine::engine().State<OverlayTexts>().cache;
-}
+struct OverlayTexts {
+  std::map<std::pair<std::string, int>, OverlayText> cache;
+};
 
 constexpr size_t kMaxCachedTexts = 64;
 
 const engine::Image* RenderedText(const std::string& text, int fontSize) {
-  auto& cache = TextCache();
+  engine::Engine& engine = engine::engine();
+  auto& cache = engine.State<OverlayTexts>().cache;
+  const int64_t frame = engine.time().frameCount();
   auto key = std::make_pair(text, fontSize);
-  if (auto it = cache.find(key); it != cache.end()) return &it->second;
+  if (auto it = cache.find(key); it != cache.end()) {
+    it->second.usedInFrame = frame;
+    return &it->second.image;
+  }
   auto font = GetFont(kDefaultFontName, fontSize);
   if (!font) return nullptr;
-  if (cache.size() >= kMaxCachedTexts) cache.clear();
-  return &cache.emplace(key, font->Render(text)).first->second;
+  if (cache.size() >= kMaxCachedTexts) {
+    // The frame's draw list still points at the texts drawn this frame: only older ones go.
+    std::erase_if(cache, [&](const auto& entry) { return entry.second.usedInFrame != frame; });
+  }
+  OverlayText& made = cache.emplace(key, OverlayText{font->Render(text), frame}).first->second;
+  return &made.image;
 }
 
 }  // namespace
@@ -48,24 +57,6 @@ void OverlayPainter::Label(const OverlayRect& rect, const std::string& text, eng
 void OverlayPainter::Box(const OverlayRect& rect, engine::Color color) {
   float bottom = static_cast<float>(list_.height()) - rect.y - rect.height;
   list_.FillQuad(engine::Quad::Rect({rect.x, bottom}, {rect.width, rect.height}), color);
-}
-
-void DrawOverlays(engine::DrawList& list) {
-  OverlayPainter painter(list);
-  ForEachLoadedScene([&](engine::Scene& scene) {
-    scene.VisitNodes(false, [&](const engine::Node& node) {
-      for (const auto& component : node.components()) {
-        auto* drawer = dynamic_cast<OverlayDrawer*>(component.get());
-        if (!drawer || !component->activeAndEnabled()) continue;
-        try {
-          drawer->OnGUI(painter);
-        } catch (const std::exception& error) {
-          engine::log::Exception(error);
-        }
-      }
-      return true;
-    });
-  });
 }
 
 }  // namespace keyhole::toolkit

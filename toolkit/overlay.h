@@ -43,7 +43,8 @@ class OverlayDrawer {
   virtual void OnGUI(OverlayPainter& gui) = 0;
 };
 
-// Calls OnGUI of every active overlay drawer of the loaded scenes, in hierarchy order.
+// Calls OnGUI of every active overlay drawer of the loaded scenes, in hierarchy order (drawers
+// join the toolkit's draw lists as their component turns on; see toolkit/renderer.h).
 void DrawOverlays(engine::DrawList& list);
 
 }  // namespace keyhole::toolkit

@@ -6,6 +6,7 @@
 #include "engine/camera.h"
 #include "engine/content/reflect.h"
 #include "engine/node.h"
+#include "toolkit/renderer.h"
 #include "toolkit/widget.h"
 
 namespace keyhole::toolkit {
@@ -22,8 +23,16 @@ std::vector<Widget*> Panel::widgets() const {
 }
 
 void Panel::Redraw() {
-  // The renderer sorts its draw list every frame; counting the request is all that is left.
   ++rebuildCount_;
+  PanelsChanged();
+}
+
+void Panel::Awake() {
+  PanelsChanged();
+}
+
+void Panel::OnDestroy() {
+  PanelsChanged();
 }
 
 void Panel::UpdateAnchors() {

@@ -2,9 +2,10 @@
 // drawing order.
 //
 // Panels are drawn by ascending sortingOrder; within a panel order, widgets by ascending depth,
-// then in hierarchy order. A disabled panel draws none of its widgets. The toolkit sorts what it
-// draws every frame, so a changed order shows at once; Redraw is the explicit
-// "rebuild now" that layout code asks for (and counts, so callers can tell it happened).
+// then in hierarchy order. A disabled panel draws none of its widgets. The toolkit keeps its
+// draw lists sorted and sorts again when an order changes (a sorting order, a depth, the tree),
+// so a changed order shows at the next frame; Redraw is the explicit "rebuild now" that layout
+// code asks for (and counts, so callers can tell it happened).
 //
 // A panel may clip (carousels, inventory strips): with clipToRect, the widgets beneath it show
 // only inside the rectangle clipCenter +- clipSize / 2 of the panel's local space, and a touch
@@ -62,6 +63,9 @@ class Panel final : public engine::Component {
   // Anchors, then the draw list, now (after a layout change, before the next frame draws).
   void Refresh();
 
+  // A panel that wakes or ends changes which panel the widgets beneath it belong to.
+  void Awake() override;
+  void OnDestroy() override;
   KEYHOLE_REFLECTED(Panel);
   const char* TypeName() const override { return "Panel"; }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "engine/camera.h"
+#include "engine/draw_list.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/particles.h"
 #include "engine/plugin.h"
 #include "toolkit/fonts.h"
@@ -18,114 +21,299 @@
 namespace keyhole::toolkit {
 namespace {
 
-struct DrawItem {
-  Widget* widget;
+// What the engine's component watch reports to the draw lists.
+enum Kind : uint8_t { kNotDrawn = 0, kWidget = 1, kParticles = 2, kOverlay = 3 };
+
+// Hierarchy order across the loaded scenes: the persistent scene first, then the active one;
+// within a scene by node, within a node by component.
+uint64_t HierarchyKey(const engine::Component& component) {
+  const engine::Node& node = component.node();
+  const engine::Scene* persistent = &engine::scenes().persistentScene();
+  const uint64_t rank = node.scene() == persistent ? 0 : 1;
+  uint64_t index = 0;
+  const auto& components = node.components();
+  while (index < components.size() && components[index].get() != &component)
+    ++index;
+  return rank << 56 | static_cast<uint64_t>(node.hierarchyOrder()) << 16 |
+         std::min<uint64_t>(index, 0xFFFF);
+}
+
+// A panel the draw lists know, with the next panel above its node (-1: none).
+struct PanelLink {
   const Panel* panel;
-  const Panel* clipper;  // the nearest clipping panel above the widget, if any
-  int sortingOrder;
-  int depth;
-  size_t sequence;
-  // Set (with widget null) for a particle source, drawn in the same order as the widgets.
-  const engine::ParticleSource* particles = nullptr;
+  int outer;
 };
 
-// Particle sources sort by their own order, above the widgets of the same order; a clipping
-// panel above them clips them too.
-void GatherParticles(const engine::Node& node, const Panel* clipper, std::vector<DrawItem>& out) {
-  for (const auto& component : node.components()) {
-    // The type is final, so a type compare finds it without a dynamic_cast per component.
-    const engine::Component& each = *component;
-    if (typeid(each) != typeid(engine::ParticleSource)) continue;
-    auto* source = static_cast<const engine::ParticleSource*>(component.get());
-    if (source->activeAndEnabled() && source->particleCount() > 0) {
-      out.push_back({nullptr, nullptr, clipper, source->sortingOrder, INT_MAX, out.size(), source});
+// One widget or particle source, kept in drawing order.
+struct DrawEntry {
+  engine::Component* component;  // null once it left (the entry is compacted away)
+  int* slot;                     // the component's watch slot: this entry's index
+  Widget* widget;                // or
+  const engine::ParticleSource* particles;
+  int panel = -1;  // the nearest panel on the node or above (a PanelLink), -1: none
+  int sortingOrder = 0;
+  int depth = 0;
+  uint64_t hierarchy = 0;
+  bool fresh = true;  // joined since the keys were last computed
+};
+
+struct OverlayEntry {
+  engine::Component* component;
+  int* slot;
+  OverlayDrawer* drawer;
+  uint64_t hierarchy = 0;
+  bool fresh = true;
+};
+
+// Per engine: what is drawn, kept up to date by the component watch (entries join as their
+// component turns on and leave as it turns off), so a frame walks these lists and never the
+// scenes. Sorting is redone only when membership, the tree or an order key changed.
+struct DrawLists {
+  std::vector<DrawEntry> entries;      // in drawing order once sorted
+  std::vector<int> byHierarchy;        // entry indices in hierarchy order (anchors)
+  std::vector<OverlayEntry> overlays;  // in hierarchy order once sorted
+  std::vector<PanelLink> panels;
+  std::unordered_map<const engine::Node*, int> panelOfNode;  // memo of NearestPanel
+  bool holes = false;                                        // entries left
+  bool unsorted = false;  // entries joined or an order key changed
+  bool overlaysChanged = false;
+  bool panelsChanged = true;  // a panel woke or ended: look every panel up again
+  uint64_t persistentVersion = 0;
+  uint64_t activeVersion = 0;
+  int64_t sorts = 0;
+  std::vector<engine::Camera*> cameras;
+
+  void Join(engine::Component& component, uint8_t kind, int& slot);
+  void Leave(uint8_t kind, int& slot);
+  // Brings the lists up to date before a frame draws.
+  void Refresh();
+  void RefreshOverlays();
+
+ private:
+  int NearestPanel(const engine::Node& node);
+  void Key(DrawEntry& entry);
+  void Sort();
+};
+
+void DrawLists::Join(engine::Component& component, uint8_t kind, int& slot) {
+  if (kind == kOverlay) {
+    slot = static_cast<int>(overlays.size());
+    overlays.push_back({&component, &slot, engine::CachedCast<OverlayDrawer>(&component)});
+    overlaysChanged = true;
+    return;
+  }
+  slot = static_cast<int>(entries.size());
+  if (kind == kWidget) {
+    entries.push_back({&component, &slot, static_cast<Widget*>(&component), nullptr});
+  } else {
+    entries.push_back(
+        {&component, &slot, nullptr, static_cast<const engine::ParticleSource*>(&component)});
+  }
+  unsorted = true;
+}
+
+void DrawLists::Leave(uint8_t kind, int& slot) {
+  if (kind == kOverlay) {
+    overlays[slot].component = nullptr;
+    overlaysChanged = true;
+  } else {
+    entries[slot].component = nullptr;
+    holes = true;
+  }
+  slot = -1;
+}
+
+int DrawLists::NearestPanel(const engine::Node& start) {
+  // Up to the first node already known, then the answers down again.
+  thread_local std::vector<const engine::Node*> chain;
+  chain.clear();
+  int found = -1;
+  for (const engine::Node* n = &start; n; n = n->parent()) {
+    if (auto it = panelOfNode.find(n); it != panelOfNode.end()) {
+      found = it->second;
+      break;
     }
+    chain.push_back(n);
   }
-}
-
-// Depth-first over active nodes, remembering the nearest enabled panel and the nearest clipping
-// one; the widgets of a disabled panel are left out.
-void Gather(const engine::Node& node, const Panel* panel, bool panelOn, const Panel* clipper,
-            std::vector<DrawItem>& out) {
-  if (!node.activeInHierarchy()) return;
-  if (auto* own = node.GetComponent<Panel>()) {
-    panel = own;
-    panelOn = own->enabled();
-    if (own->clipToRect) clipper = own;
-  }
-  if (panelOn) {
-    for (const auto& component : node.components()) {
-      auto* w = dynamic_cast<Widget*>(component.get());
-      if (w && w->enabled()) {
-        out.push_back({w, panel, clipper, panel ? panel->sortingOrder : 0, w->depth, out.size()});
-      }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (const Panel* own = (*it)->GetComponent<Panel>()) {
+      panels.push_back({own, found});
+      found = static_cast<int>(panels.size()) - 1;
     }
+    panelOfNode.emplace(*it, found);
   }
-  GatherParticles(node, clipper, out);
-  for (const auto& child : node.children())
-    Gather(*child, panel, panelOn, clipper, out);
+  return found;
 }
 
-// Fills `items` (kept by the caller between frames, so drawing allocates nothing once warm).
-void GatherAll(std::vector<DrawItem>& items) {
-  items.clear();
-  ForEachLoadedScene([&](engine::Scene& scene) {
-    for (const auto& root : scene.roots())
-      Gather(*root, nullptr, true, nullptr, items);
-  });
+void DrawLists::Key(DrawEntry& entry) {
+  entry.panel = NearestPanel(entry.component->node());
+  entry.hierarchy = HierarchyKey(*entry.component);
+  if (entry.widget) {
+    entry.depth = entry.widget->depth;
+    entry.sortingOrder = entry.panel >= 0 ? panels[entry.panel].panel->sortingOrder : 0;
+  } else {
+    entry.depth = INT_MAX;  // above the widgets of the same order
+    entry.sortingOrder = entry.particles->sortingOrder;
+  }
+  entry.fresh = false;
 }
 
-void SortForDrawing(std::vector<DrawItem>& items) {
-  std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+void DrawLists::Sort() {
+  std::sort(entries.begin(), entries.end(), [](const DrawEntry& a, const DrawEntry& b) {
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
     if (a.depth != b.depth) return a.depth < b.depth;
-    return a.sequence < b.sequence;
+    return a.hierarchy < b.hierarchy;
   });
+  byHierarchy.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    *entries[i].slot = static_cast<int>(i);
+    byHierarchy[i] = static_cast<int>(i);
+  }
+  std::sort(byHierarchy.begin(), byHierarchy.end(),
+            [&](int a, int b) { return entries[a].hierarchy < entries[b].hierarchy; });
+  unsorted = false;
+  ++sorts;
 }
 
-bool SeenBy(const engine::Camera& camera, const Widget& widget) {
-  return (camera.cullingMask & (1u << widget.node().layer())) != 0;
+void DrawLists::Refresh() {
+  if (holes) {
+    // Compacting keeps the order; the slots of the entries that moved follow.
+    size_t out = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!entries[i].component) continue;
+      if (out != i) entries[out] = entries[i];
+      *entries[out].slot = static_cast<int>(out);
+      ++out;
+    }
+    entries.resize(out);
+    holes = false;
+    unsorted = true;
+  }
+  engine::SceneManager& scenes = engine::scenes();
+  const uint64_t persistent = scenes.persistentScene().structureVersion();
+  const uint64_t active = scenes.activeScene() ? scenes.activeScene()->structureVersion() : 0;
+  const bool treeChanged = persistent != persistentVersion || active != activeVersion;
+  if (treeChanged || panelsChanged) {
+    persistentVersion = persistent;
+    activeVersion = active;
+    panelsChanged = false;
+    panels.clear();
+    panelOfNode.clear();
+    for (DrawEntry& entry : entries)
+      Key(entry);
+    for (OverlayEntry& overlay : overlays)
+      overlay.fresh = true;
+    overlaysChanged = true;
+    unsorted = true;
+  } else if (unsorted) {
+    for (DrawEntry& entry : entries) {
+      if (entry.fresh) Key(entry);
+    }
+  }
+  // Depths and sorting orders are plain fields that code sets at will: a changed one re-sorts.
+  for (DrawEntry& entry : entries) {
+    int order, depth;
+    if (entry.widget) {
+      order = entry.panel >= 0 ? panels[entry.panel].panel->sortingOrder : 0;
+      depth = entry.widget->depth;
+    } else {
+      order = entry.particles->sortingOrder;
+      depth = INT_MAX;
+    }
+    if (order != entry.sortingOrder || depth != entry.depth) {
+      entry.sortingOrder = order;
+      entry.depth = depth;
+      unsorted = true;
+    }
+  }
+  if (unsorted) Sort();
 }
 
-float PanelAlpha(const Panel* panel) {
-  return panel ? panel->alpha : 1.0f;
+void DrawLists::RefreshOverlays() {
+  if (!overlaysChanged) return;
+  overlaysChanged = false;
+  std::erase_if(overlays, [](const OverlayEntry& o) { return o.component == nullptr; });
+  for (OverlayEntry& overlay : overlays) {
+    if (overlay.fresh) overlay.hierarchy = HierarchyKey(*overlay.component);
+    overlay.fresh = false;
+  }
+  std::sort(overlays.begin(), overlays.end(),
+            [](const OverlayEntry& a, const OverlayEntry& b) { return a.hierarchy < b.hierarchy; });
+  for (size_t i = 0; i < overlays.size(); ++i)
+    *overlays[i].slot = static_cast<int>(i);
 }
 
-// Per engine, kept between frames so drawing allocates nothing once warm.
-struct DrawBuffers {
-  std::vector<DrawItem> items;
-  std::vector<engine::Camera*> cameras;
-};
+uint8_t Pick(const engine::Component& component) {
+  if (engine::CachedCast<const Widget>(&component)) return kWidget;
+  if (typeid(component) == typeid(engine::ParticleSource)) return kParticles;
+  if (engine::CachedCast<const OverlayDrawer>(&component)) return kOverlay;
+  return kNotDrawn;
+}
+
+bool SeenBy(const engine::Camera& camera, const engine::Component& component) {
+  return (camera.cullingMask & (1u << component.node().layer())) != 0;
+}
+
+// The nearest clipping panel of an entry: its panel or one above it that clips.
+const Panel* Clipper(const DrawLists& lists, int panel) {
+  for (int at = panel; at >= 0; at = lists.panels[at].outer) {
+    if (lists.panels[at].panel->clipToRect) return lists.panels[at].panel;
+  }
+  return nullptr;
+}
+
+// A widget is drawn when its nearest panel (if any) is enabled and some alpha is left.
+bool Drawn(const DrawLists& lists, const DrawEntry& entry, float& panelAlpha) {
+  const Panel* panel = entry.panel >= 0 ? lists.panels[entry.panel].panel : nullptr;
+  if (panel && !panel->enabled()) return false;
+  panelAlpha = panel ? panel->alpha : 1.0f;
+  return entry.widget->color.a * panelAlpha > 0.001f;
+}
+
+DrawLists& ListsOf(engine::Engine& engine) {
+  return engine.State<DrawLists>();
+}
 
 }  // namespace
 
+void PanelsChanged() {
+  engine::Engine* engine = engine::Engine::TryGet();
+  if (DrawLists* lists = engine ? engine->FindState<DrawLists>() : nullptr) {
+    lists->panelsChanged = true;
+  }
+}
+
+int64_t DrawListSorts() {
+  return ListsOf(engine::engine()).sorts;
+}
+
 std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
-  std::vector<DrawItem> items;
-  GatherAll(items);
-  SortForDrawing(items);
+  DrawLists& lists = ListsOf(engine::engine());
+  lists.Refresh();
   std::vector<Widget*> out;
-  for (const DrawItem& item : items) {
-    if (item.widget && SeenBy(camera, *item.widget) &&
-        item.widget->color.a * PanelAlpha(item.panel) > 0.001f) {
-      out.push_back(item.widget);
+  for (const DrawEntry& entry : lists.entries) {
+    float alpha = 1.0f;
+    if (entry.widget && SeenBy(camera, *entry.widget) && Drawn(lists, entry, alpha)) {
+      out.push_back(entry.widget);
     }
   }
   return out;
 }
 
 void DrawWidgets(engine::DrawList& list) {
-  DrawBuffers& buffers = engine::engine().State<DrawBuffers>();
-  std::vector<DrawItem>& items = buffers.items;
-  GatherAll(items);
-  if (items.empty()) return;
-  // Parents come before children in the walk, so chained anchors settle in one pass.
-  for (const DrawItem& item : items) {
-    if (item.widget && item.widget->isAnchored()) item.widget->UpdateAnchors();
+  DrawLists& lists = ListsOf(engine::engine());
+  lists.Refresh();
+  if (lists.entries.empty()) return;
+  // Parents before children, so chained anchors settle in one pass.
+  for (int index : lists.byHierarchy) {
+    const DrawEntry& entry = lists.entries[index];
+    if (!entry.widget || !entry.widget->isAnchored()) continue;
+    const Panel* panel = entry.panel >= 0 ? lists.panels[entry.panel].panel : nullptr;
+    if (!panel || panel->enabled()) entry.widget->UpdateAnchors();
   }
-  SortForDrawing(items);
   // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
   // stable_sort) needs no scratch memory.
-  std::vector<engine::Camera*>& cameras = buffers.cameras;
+  std::vector<engine::Camera*>& cameras = lists.cameras;
   cameras.clear();
   auto byDepth = [](const engine::Camera* a, const engine::Camera* b) {
     return a->depth < b->depth;
@@ -133,21 +321,41 @@ void DrawWidgets(engine::DrawList& list) {
   for (engine::Camera* camera : engine::engine().cameras())
     cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
   for (engine::Camera* camera : cameras) {
-    for (const DrawItem& item : items) {
-      Widget* widget = item.widget;
-      float alpha = PanelAlpha(item.panel);
-      if (widget && (!SeenBy(*camera, *widget) || widget->color.a * alpha <= 0.001f)) continue;
-      if (item.clipper) {
-        engine::PixelRect clip = item.clipper->ScreenClip(*camera);
+    // By index: a widget's drawing may enable or disable others (they join or leave as a hole).
+    for (size_t i = 0; i < lists.entries.size(); ++i) {
+      const DrawEntry& entry = lists.entries[i];
+      if (!entry.component || entry.fresh || !SeenBy(*camera, *entry.component)) continue;
+      float alpha = 1.0f;
+      if (entry.widget ? !Drawn(lists, entry, alpha) : entry.particles->particleCount() == 0) {
+        continue;
+      }
+      const Panel* clipper = Clipper(lists, entry.panel);
+      if (clipper) {
+        engine::PixelRect clip = clipper->ScreenClip(*camera);
         if (clip.empty()) continue;
         list.SetClip(clip);
       }
-      if (item.particles) {
-        item.particles->Draw(list, *camera);
+      if (entry.widget) {
+        entry.widget->OnDraw(DrawContext{list, *camera, alpha});
       } else {
-        widget->OnDraw(DrawContext{list, *camera, alpha});
+        entry.particles->Draw(list, *camera);
       }
-      if (item.clipper) list.ClearClip();
+      if (clipper) list.ClearClip();
+    }
+  }
+}
+
+void DrawOverlays(engine::DrawList& list) {
+  DrawLists& lists = ListsOf(engine::engine());
+  lists.RefreshOverlays();
+  OverlayPainter painter(list);
+  for (size_t i = 0; i < lists.overlays.size(); ++i) {
+    const OverlayEntry& overlay = lists.overlays[i];
+    if (!overlay.component || overlay.fresh) continue;
+    try {
+      overlay.drawer->OnGUI(painter);
+    } catch (const std::exception& error) {
+      engine::log::Exception(error);
     }
   }
 }
@@ -164,6 +372,15 @@ void InstallToolkit(engine::Engine& engine) {
       layers.LayerToName(kInverseTouchLayer).empty()) {
     layers.SetName(kInverseTouchLayer, dispatcher.InverseTouchLayerName);
   }
+  DrawLists& lists = ListsOf(engine);
+  engine.SetComponentWatch(
+      {Pick, [&lists](engine::Component& component, uint8_t kind, bool on, int& slot) {
+         if (on) {
+           lists.Join(component, kind, slot);
+         } else {
+           lists.Leave(kind, slot);
+         }
+       }});
   engine.AddInputHook(kToolkitHookOrder, [&dispatcher] {
     Root::UpdateAll();
     dispatcher.ProcessInput();
@@ -175,8 +392,8 @@ void InstallToolkit(engine::Engine& engine) {
   });
 }
 
-// The toolkit's state (dispatcher, roots, caches) is held in engine services and ends with the
-// engine: nothing to undo here.
+// The toolkit's state (dispatcher, roots, draw lists, caches) is held in engine services and
+// ends with the engine: nothing to undo here.
 [[maybe_unused]] const bool kRegistered =
     engine::RegisterPlugin({"toolkit", kToolkitHookOrder, InstallToolkit, nullptr});
 
