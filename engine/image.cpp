@@ -503,7 +503,7 @@ void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
   if (!IsUpright(quad)) {
     Rasterize(quad, [&](Rgba8& dst, float u, float v) {
       int tx = std::min(w - 1, static_cast<int>(u * w));
-      int row = std::min(h - 1, static_cast<int>((1.0f - v) * h));
+      int row = h - 1 - std::min(h - 1, static_cast<int>(v * h));
       BlendTexel(dst, image.at(tx, row), byteTint);
     });
     return;
@@ -529,7 +529,7 @@ void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
   const bool plain = byteTint.identity();
   for (int y = y0; y < y1; ++y) {
     float v = (static_cast<float>(y) + 0.5f - quad.origin.y) * invV;
-    int texRow = std::min(h - 1, static_cast<int>((1.0f - v) * h));
+    int texRow = h - 1 - std::min(h - 1, static_cast<int>(v * h));
     const Rgba8* src = &image.at(0, texRow);
     Rgba8* dst = &image_.at(x0, height() - 1 - y);
     const int n = x1 - x0;

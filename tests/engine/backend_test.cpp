@@ -7,9 +7,11 @@
 #include <SDL.h>
 
 #include "engine/audio.h"
+#include "engine/backends/sdl/sdl_drawing.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "tests/support/harness.h"
+#include "tests/support/image_compare.h"
 
 namespace keyhole::engine {
 namespace {
@@ -95,6 +97,105 @@ TEST_F(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
     engine.Step();
   }
   EXPECT_FALSE(source->isPlaying());
+}
+
+// The same commands on both backends: upright, scaled, tinted, rotated and flipped images, fills
+// and clip rectangles come out alike on SDL's software renderer and on the software canvas (both
+// pick the pixels whose centres lie inside an upright quad and blend "source over").
+TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
+  BackendConfig config{200, 150, "Keyhole", 1.0 / 60.0, false};
+  std::unique_ptr<Backend> window = CreateBackend("sdl", config);
+  std::unique_ptr<Backend> canvas = CreateBackend("headless", config);
+  ASSERT_STREQ(window->name(), "sdl");
+  Image backdrop(4, 3);
+  for (int row = 0; row < 3; ++row) {
+    for (int x = 0; x < 4; ++x)
+      backdrop.at(x, row) = {static_cast<uint8_t>(x * 60), static_cast<uint8_t>(row * 100), 90,
+                             255};
+  }
+  Image ring(16, 16);
+  for (int row = 0; row < 16; ++row) {
+    for (int x = 0; x < 16; ++x) {
+      const int d = (x - 8) * (x - 8) + (row - 8) * (row - 8);
+      ring.at(x, row) = {230, static_cast<uint8_t>(x * 15), 40,
+                         static_cast<uint8_t>(d < 30   ? 255
+                                              : d < 50 ? 128
+                                                       : 0)};
+    }
+  }
+  DrawList list;
+  list.Begin(200, 150, Color::FromBytes(10, 20, 30));
+  list.DrawImage(backdrop, Quad::Rect({0, 0}, {200, 150}));
+  list.DrawImage(ring, Quad::Rect({10, 10}, {16, 16}));
+  list.DrawImage(ring, Quad::Rect({40.5f, 10.25f}, {48, 32}), Color{1, 0.5f, 0.5f, 0.7f});
+  const float c = 0.8660254f, s = 0.5f;  // 30 degrees
+  list.DrawImage(ring, {{120, 20}, {40 * c, 40 * s}, {-40 * s, 40 * c}}, Color{0.5f, 1, 1, 1});
+  list.DrawImage(ring, {{60, 120}, {-30, 0}, {0, -30}});  // turned a half
+  list.FillQuad(Quad::Rect({150, 100}, {30, 30}), Color{0, 0, 1, 0.5f});
+  list.FillQuad({{20, 80}, {30 * c, 30 * s}, {-30 * s, 30 * c}}, Color{1, 1, 0, 1});
+  list.SetClip({100, 60, 130, 90});
+  list.DrawImage(ring, Quad::Rect({90, 50}, {50, 50}));
+  list.ClearClip();
+  window->Present(list);
+  canvas->Present(list);
+  Image a, b;
+  ASSERT_TRUE(window->ReadPixels(a));
+  ASSERT_TRUE(canvas->ReadPixels(b));
+  testing::PixelDifference d = testing::Compare(a, b, 32);
+  ASSERT_TRUE(d.sameSize) << a.width() << "x" << a.height();
+  // The edges of the rotated quads, and the texels a scaled image shows where a clip or the
+  // screen's edge cuts it (SDL cuts the source rectangle at whole texels), may differ.
+  EXPECT_LT(d.meanChannelDifference, 1.0) << d.Describe();
+  EXPECT_LT(d.fractionOver, 0.02) << d.Describe();
+  // Inside the shapes they agree exactly or within a rounding step (a rotated image may take a
+  // neighbouring texel: its inside is left to the statistics above).
+  for (auto [x, row] : {std::pair{18, 131}, {64, 115}, {25, 54}, {165, 35}, {115, 75}, {5, 5}}) {
+    const Rgba8 p = a.at(x, row), q = b.at(x, row);
+    EXPECT_LE(std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b), 6)
+        << "at " << x << "," << row << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b)
+        << " against " << int(q.r) << "," << int(q.g) << "," << int(q.b);
+  }
+}
+
+// Textures are made once per image and keyed on its identity: drawing it again uploads nothing,
+// a written image shows its new pixels through a texture of its own, and textures no frame has
+// used for a while are dropped.
+TEST(SdlFrameDrawer, UploadsEachImageOnceAndFollowsReplacedImages) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(surface, nullptr);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_NE(renderer, nullptr);
+  {
+    SdlFrameDrawer drawer(renderer);
+    Image red(2, 2, {255, 0, 0, 255});
+    Image blue(2, 2, {0, 0, 255, 255});
+    DrawList list;
+    auto frame = [&](bool withBlue) {
+      list.Begin(8, 8, Color::Black());
+      list.DrawImage(red, Quad::Rect({0, 0}, {4, 4}));
+      list.DrawImage(red, Quad::Rect({4, 4}, {4, 4}));
+      if (withBlue) list.DrawImage(blue, Quad::Rect({4, 0}, {4, 4}));
+      ASSERT_TRUE(drawer.Draw(list));
+    };
+    frame(true);
+    frame(true);
+    EXPECT_EQ(drawer.textureCount(), 2u);
+
+    red.Fill({0, 255, 0, 255});
+    frame(false);
+    Image pixels;
+    ASSERT_TRUE(drawer.ReadPixels(pixels));
+    EXPECT_EQ(pixels.at(1, 6), (Rgba8{0, 255, 0, 255}));  // bottom left, rows from the top
+    EXPECT_EQ(pixels.at(6, 1), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(pixels.at(6, 6), (Rgba8{0, 0, 0, 255}));
+    EXPECT_EQ(drawer.textureCount(), 3u);
+
+    for (int i = 0; i < SdlFrameDrawer::kUnusedFrames + 60; ++i)
+      frame(false);
+    EXPECT_EQ(drawer.textureCount(), 1u);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 TEST(Backends, UnknownChoiceFallsBackToHeadless) {

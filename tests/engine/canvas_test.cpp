@@ -41,7 +41,9 @@ Canvas Reference(const Canvas& before, const Image* image, const Quad& quad, Col
       float r = color.r, g = color.g, b = color.b, a = color.a;
       if (image) {
         int tx = std::min(image->width() - 1, static_cast<int>(u * image->width()));
-        int row = std::min(image->height() - 1, static_cast<int>((1 - v) * image->height()));
+        // Rows count down from the top: v's texel row mirrors its column's rule.
+        int row = image->height() - 1 -
+                  std::min(image->height() - 1, static_cast<int>(v * image->height()));
         Rgba8 t = image->at(tx, row);
         r *= t.r / 255.0f, g *= t.g / 255.0f, b *= t.b / 255.0f, a *= t.a / 255.0f;
       }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/backends/headless/headless_backend.h"
+#include "engine/backends/sdl/sdl_drawing.h"
 #include "engine/log.h"
 
 namespace keyhole::engine {
@@ -86,7 +87,7 @@ class MixerAudio final : public AudioDevice {
 class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override {
-    if (texture_) SDL_DestroyTexture(texture_);
+    drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (mixerOpen_) Mix_CloseAudio();
@@ -112,6 +113,12 @@ class SdlBackend final : public Backend {
     if (!renderer_) {
       log::Warning("Cannot create a renderer: {}", SDL_GetError());
       return false;
+    }
+    drawer_ = std::make_unique<SdlFrameDrawer>(renderer_);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      log::Info("Drawing through SDL's {} renderer{}", info.name,
+                (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "");
     }
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
@@ -148,13 +155,16 @@ class SdlBackend final : public Backend {
           if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             width_ = event.window.data1;
             height_ = event.window.data2;
-          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && texture_) {
+          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && drawer_->hasFrame()) {
             // The window lost its contents: show the last frame again (nothing is redrawn).
-            ShowTexture();
+            ShowFrame();
           }
           break;
-        case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
+          drawer_->DropTextures();
+          redraw_ = true;
+          break;
+        case SDL_RENDER_TARGETS_RESET:
           redraw_ = true;
           break;
         case SDL_MOUSEBUTTONDOWN:
@@ -220,25 +230,12 @@ class SdlBackend final : public Backend {
   }
 
   void Present(const DrawList& list) override {
-    canvas_.Draw(list);
-    const Image& frame = canvas_.image();
-    if (!texture_ || textureW_ != frame.width() || textureH_ != frame.height()) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                   frame.width(), frame.height());
-      textureW_ = frame.width();
-      textureH_ = frame.height();
-    }
-    SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
-    ShowTexture();
+    if (drawer_->Draw(list)) ShowFrame();
   }
 
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
 
-  bool ReadPixels(Image& out) override {
-    out = canvas_.image();
-    return !out.empty();
-  }
+  bool ReadPixels(Image& out) override { return drawer_->ReadPixels(out); }
 
   AudioDevice& audio() override { return *audio_; }
   bool OpenURL(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
@@ -272,9 +269,8 @@ class SdlBackend final : public Backend {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   }
 
-  void ShowTexture() {
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  void ShowFrame() {
+    drawer_->CopyToWindow();
     const double before = Seconds();
     SDL_RenderPresent(renderer_);
     // A present that waited a good part of a frame was held for the display's refresh.
@@ -292,14 +288,12 @@ class SdlBackend final : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
+  std::unique_ptr<SdlFrameDrawer> drawer_;
   int width_ = 0, height_ = 0;
   bool mixerOpen_ = false;
   std::unique_ptr<AudioDevice> audio_;
   std::vector<InputEvent> injected_;
   Uint64 lastCounter_ = 0;
-  Canvas canvas_;
   bool redraw_ = false;
   bool paced_ = true;
   double framePeriod_ = 1.0 / 60.0;

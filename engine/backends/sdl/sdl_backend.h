@@ -1,5 +1,6 @@
-// The sdl backend: a desktop window, the mouse as touch 0, keys, presenting the canvas, and
-// audio through SDL_mixer (silent but timed when no audio device can be opened).
+// The sdl backend: a desktop window, the mouse as touch 0, keys, frames drawn through
+// SDL_Renderer (engine/backends/sdl/sdl_drawing.h) and paced to the display, and audio through
+// SDL_mixer (silent but timed when no audio device can be opened).
 #pragma once
 
 #include <memory>
