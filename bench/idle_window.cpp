@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bench/figures.h"
-#include "bench/support/processes.h"
+#include "tests/support/processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using keyhole::bench::Child;
+using keyhole::testing::Child;
 
 constexpr double kSettleSeconds = 1.5;
 constexpr double kWindowSeconds = 3.0;
@@ -29,13 +29,13 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main() {
-  const fs::path xvfb = keyhole::bench::FindProgram("Xvfb");
+  const fs::path xvfb = keyhole::testing::FindProgram("Xvfb");
   if (xvfb.empty()) {
     std::printf("Xvfb is not installed (scripts/setup installs it): nothing measured\n");
     keyhole::bench::PrintFigure("idle_window_cpu", -1, "percent", "10");
     return 1;
   }
-  keyhole::bench::VirtualDisplay display(xvfb, "1280x720x24");
+  keyhole::testing::VirtualDisplay display(xvfb, "1280x720x24");
   if (display.name().empty()) {
     std::printf("Xvfb did not start: nothing measured\n");
     keyhole::bench::PrintFigure("idle_window_cpu", -1, "percent", "10");

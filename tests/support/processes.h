@@ -1,6 +1,6 @@
-// Child processes for the benchmarks that time whole programs: a virtual X display (Xvfb) and
-// the game program or a minimal SDL program, started with fork and exec (no shell), their CPU
-// time read from /proc.
+// Child processes for the tests and benchmarks that run whole programs: a virtual X display
+// (Xvfb), the game program, tools, started with fork and exec (no shell), their CPU time read
+// from /proc. Header-only, so the benchmarks share it without linking the test support.
 #pragma once
 
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace keyhole::bench {
+namespace keyhole::testing {
 
 // The full path of a program found on PATH; empty when there is none.
 inline std::filesystem::path FindProgram(const std::string& name) {
@@ -136,4 +136,4 @@ class VirtualDisplay {
   std::string name_;
 };
 
-}  // namespace keyhole::bench
+}  // namespace keyhole::testing
