@@ -1,9 +1,12 @@
 // Scene objects per frame and per tap.
 //
-// An idle frame of a level with 1,000 gameplay objects (sprite, collider, gameplay object; one in
-// ten with an animation player that is not playing, so the per-frame animation checks run), next
-// to the same frame with the gameplay objects replaced by plain components whose Update is empty
-// (the engine's floor). Also the cost of one tap's handler on an object with 50 operations.
+// An idle frame, drawing on (headless), of a level with 1,000 gameplay objects (sprite, collider,
+// gameplay object; one in ten with an animation player that is not playing, so the per-frame
+// animation checks run), next to the same level without the gameplay objects plus the per-frame
+// work they must do: none, since a gameplay object has no Update and draws nothing of its own
+// (an earlier floor gave every object an empty Update that the measured objects do not have, so
+// the floor cost more than the frame it was the floor of). Also the cost of one tap's handler
+// on an object with 50 operations.
 //
 // And loading a 10,000-item scene file of gameplay objects (sprite, collider, gameplay object with
 // one operation) through the scene manager, going live, against the same file without the
@@ -19,6 +22,7 @@
 
 #include "bench/figures.h"
 #include "engine/animation.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -34,11 +38,6 @@ using engine::Node;
 
 constexpr int kObjects = 1000;
 constexpr int kOperations = 50;
-
-class EmptyUpdate final : public engine::Component {
- public:
-  void Update() override {}
-};
 
 class CountingAction final : public GameplayAction {
  public:
@@ -68,7 +67,9 @@ void BuildLevel(engine::Scene& scene, Make make) {
       Node* node = roomNode->CreateChild("Object");
       node->SetLayer(engine::Layers::kUI);
       node->transform().SetLocalPosition({i * 10.0f - 500.0f, room * 60.0f - 300.0f, 0.0f});
-      node->AddComponent<toolkit::Sprite>()->SetSize(8, 8);
+      auto* sprite = node->AddComponent<toolkit::Sprite>();
+      sprite->spriteName = "white";
+      sprite->SetSize(8, 8);
       node->AddComponent<engine::BoxCollider>()->SetSize({8, 8, 1});
       if (i % 10 == 0) node->AddComponent<engine::ClipPlayer>()->autoPlay = false;  // idle
       make(*node);
@@ -76,8 +77,21 @@ void BuildLevel(engine::Scene& scene, Make make) {
   }
 }
 
+// A drawn frame of the level, under a camera.
+engine::EngineConfig DrawnConfig() {
+  engine::EngineConfig config = BenchConfig();
+  config.renderFrames = true;
+  config.contentDir = KEYHOLE_CONTENT_DIR;
+  return config;
+}
+
+void AddCamera(engine::Scene& scene) {
+  scene.CreateNode("Camera")->AddComponent<engine::Camera>();
+}
+
 void BM_IdleFrameGameplayObjects(benchmark::State& state) {
-  engine::Engine engine(BenchConfig());
+  engine::Engine engine(DrawnConfig());
+  AddCamera(*engine.scenes().activeScene());
   BuildLevel(*engine.scenes().activeScene(),
              [](Node& node) { node.AddComponent<GameplayObject>(); });
   engine.Step();
@@ -89,14 +103,15 @@ BENCHMARK(BM_IdleFrameGameplayObjects)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-void BM_IdleFrameFloor(benchmark::State& state) {
-  engine::Engine engine(BenchConfig());
-  BuildLevel(*engine.scenes().activeScene(), [](Node& node) { node.AddComponent<EmptyUpdate>(); });
+void BM_IdleFrameHonestFloor(benchmark::State& state) {
+  engine::Engine engine(DrawnConfig());
+  AddCamera(*engine.scenes().activeScene());
+  BuildLevel(*engine.scenes().activeScene(), [](Node&) {});
   engine.Step();
   for (auto _ : state)
     engine.Step();
 }
-BENCHMARK(BM_IdleFrameFloor)
+BENCHMARK(BM_IdleFrameHonestFloor)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
@@ -212,11 +227,11 @@ int main(int argc, char** argv) {
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   double objects = collector.Median("BM_IdleFrameGameplayObjects");
-  double floor = collector.Median("BM_IdleFrameFloor");
+  double floor = collector.Median("BM_IdleFrameHonestFloor");
   keyhole::bench::PrintFigure("idle_frame_1000_objects", objects, "us", "none");
-  keyhole::bench::PrintFigure("idle_frame_1000_floor", floor, "us", "none");
-  keyhole::bench::PrintFigure("idle_frame_1000_objects_vs_floor", floor > 0 ? objects / floor : 0,
-                              "ratio", "1.5");
+  keyhole::bench::PrintFigure("idle_frame_1000_honest_floor", floor, "us", "none");
+  keyhole::bench::PrintFigure("idle_frame_1000_objects_vs_honest_floor",
+                              floor > 0 ? objects / floor : 0, "ratio", "1.5");
   keyhole::bench::PrintFigure("tap_50_operations", collector.Median("BM_TapFiftyOperations"), "us",
                               "none");
   double gameplay = collector.Median("BM_LoadGameplayItems");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/engine.h"
 #include "engine/node.h"
 
@@ -50,6 +52,28 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
                               glm::vec4(world - t.position(), 0));
   float scale = worldUnitsPerPixel();
   return {local.x / scale + screenWidth() * 0.5f, local.y / scale + screenHeight() * 0.5f, local.z};
+}
+
+const glm::mat4& Camera::worldToScreenMatrix() const {
+  const Transform& t = node().transform();
+  const uint64_t version = t.worldVersion();
+  const int width = screenWidth(), height = screenHeight();
+  if (version != madeForVersion_ || orthographicSize != madeForSize_ || width != madeForWidth_ ||
+      height != madeForHeight_) {
+    madeForVersion_ = version;
+    madeForSize_ = orthographicSize;
+    madeForWidth_ = width;
+    madeForHeight_ = height;
+    const float perUnit = 1.0f / worldUnitsPerPixel();
+    glm::mat4 toCamera = glm::transpose(EulerToMatrix(t.eulerAngles()));
+    toCamera = toCamera * glm::translate(glm::mat4(1.0f), -t.position());
+    glm::mat4 toScreen(1.0f);
+    toScreen[0][0] = perUnit;
+    toScreen[1][1] = perUnit;
+    toScreen[3] = glm::vec4(width * 0.5f, height * 0.5f, 0.0f, 1.0f);
+    worldToScreen_ = toScreen * toCamera;
+  }
+  return worldToScreen_;
 }
 
 Ray Camera::ScreenPointToRay(glm::vec2 screen) const {

@@ -31,6 +31,9 @@ class Camera final : public Component {
   Ray ScreenPointToRay(glm::vec2 screen) const;
   // World units per screen pixel.
   float worldUnitsPerPixel() const;
+  // WorldToScreenPoint as one matrix, for drawing many points: made again only when the camera
+  // moved or turned, its size changed or the screen's did.
+  const glm::mat4& worldToScreenMatrix() const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -38,6 +41,11 @@ class Camera final : public Component {
 
  private:
   KEYHOLE_REFLECTED(Camera);
+
+  mutable glm::mat4 worldToScreen_{1.0f};
+  mutable uint64_t madeForVersion_ = 0;
+  mutable float madeForSize_ = 0.0f;
+  mutable int madeForWidth_ = 0, madeForHeight_ = 0;
 };
 
 }  // namespace keyhole::engine

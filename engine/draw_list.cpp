@@ -2,62 +2,64 @@
 
 namespace keyhole::engine {
 
-bool SameDrawing(const DrawCommand& a, const DrawCommand& b) {
-  if (a.imageId != b.imageId || (a.image == nullptr) != (b.image == nullptr)) return false;
-  if (a.quad.origin != b.quad.origin || a.quad.axisU != b.quad.axisU ||
-      a.quad.axisV != b.quad.axisV || !(a.color == b.color) || a.clipped != b.clipped) {
-    return false;
-  }
-  return !a.clipped || (a.clip.x0 == b.clip.x0 && a.clip.y0 == b.clip.y0 &&
-                        a.clip.x1 == b.clip.x1 && a.clip.y1 == b.clip.y1);
-}
-
-void DrawList::Begin(int width, int height, Color clear) {
+void DrawList::Begin(int width, int height, Color clear, const DrawList* against) {
   width_ = width;
   height_ = height;
   clear_ = clear;
-  clipped_ = false;
+  against_ = against;
+  matching_ = against != nullptr;
+  clip_ = 0;
+  clips_.assign(1, PixelRect{});
   commands_.clear();
 }
 
-void DrawList::FillQuad(const Quad& quad, Color color) {
-  // What draws nothing is left out, so that it cannot tell two frames apart either.
-  if (color.a <= 0.0f) return;
-  commands_.push_back({nullptr, 0, quad, color, clip_, clipped_});
-}
-
-void DrawList::DrawImage(const Image& image, const Quad& quad, Color tint) {
-  if (image.empty() || tint.a <= 0.0f) return;
-  commands_.push_back({&image, image.id(), quad, tint, clip_, clipped_});
-}
-
 void DrawList::SetClip(PixelRect clip) {
-  clip_ = clip;
-  clipped_ = true;
+  const PixelRect& last = clips_.back();
+  if (clips_.size() == 1 || last.x0 != clip.x0 || last.y0 != clip.y0 || last.x1 != clip.x1 ||
+      last.y1 != clip.y1) {
+    clips_.push_back(clip);
+  }
+  clip_ = static_cast<int32_t>(clips_.size() - 1);
 }
 
 void DrawList::ClearClip() {
-  clip_ = {};
-  clipped_ = false;
+  clip_ = 0;
+}
+
+bool DrawList::Matches() const {
+  if (!matching_ || commands_.size() != against_->commands_.size()) return false;
+  if (width_ != against_->width_ || height_ != against_->height_ || !(clear_ == against_->clear_) ||
+      clips_.size() != against_->clips_.size()) {
+    return false;
+  }
+  for (size_t i = 1; i < clips_.size(); ++i) {
+    const PixelRect& a = clips_[i];
+    const PixelRect& b = against_->clips_[i];
+    if (a.x0 != b.x0 || a.y0 != b.y0 || a.x1 != b.x1 || a.y1 != b.y1) return false;
+  }
+  return true;
 }
 
 bool DrawList::SameAs(const DrawList& other) const {
   if (width_ != other.width_ || height_ != other.height_ || !(clear_ == other.clear_) ||
-      commands_.size() != other.commands_.size()) {
+      commands_.size() != other.commands_.size() || clips_.size() != other.clips_.size()) {
     return false;
   }
-  for (size_t i = 0; i < commands_.size(); ++i) {
-    if (!SameDrawing(commands_[i], other.commands_[i])) return false;
+  for (size_t i = 1; i < clips_.size(); ++i) {
+    const PixelRect& a = clips_[i];
+    const PixelRect& b = other.clips_[i];
+    if (a.x0 != b.x0 || a.y0 != b.y0 || a.x1 != b.x1 || a.y1 != b.y1) return false;
   }
-  return true;
+  return commands_.empty() || std::memcmp(commands_.data(), other.commands_.data(),
+                                          commands_.size() * sizeof(DrawCommand)) == 0;
 }
 
 void Canvas::Draw(const DrawList& list) {
   Resize(list.width(), list.height());
   Clear(list.clearColor());
   for (const DrawCommand& command : list.commands()) {
-    if (command.clipped) {
-      SetClip(command.clip);
+    if (const PixelRect* clip = list.ClipOf(command)) {
+      SetClip(*clip);
     } else {
       ClearClip();
     }

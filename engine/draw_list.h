@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/color.h"
@@ -16,46 +17,81 @@
 
 namespace keyhole::engine {
 
+// 64 bytes without padding, so that two frames compare as memory: equal bytes are the same
+// drawing (images by identity); bytes that differ without a visible difference (another address
+// of the same image, -0 for 0) only cost a redraw.
 struct DrawCommand {
   const Image* image = nullptr;  // none: a filled quad
   uint64_t imageId = 0;
   Quad quad;
-  Color color;  // the fill, or the image's tint
-  PixelRect clip;
-  bool clipped = false;
+  Color color;       // the fill, or the image's tint
+  int32_t clip = 0;  // an index into the list's clip rectangles; 0: none
+  int32_t unused = 0;
 };
-
-// The same drawing: images by identity, everything else by value.
-bool SameDrawing(const DrawCommand& a, const DrawCommand& b);
+static_assert(sizeof(DrawCommand) == 64);
 
 class DrawList {
  public:
   // Starts a frame of this size over the clear colour; the commands of the last one are dropped
-  // (their memory is kept).
-  void Begin(int width, int height, Color clear);
+  // (their memory is kept). With `against` (the frame shown last, unchanged until this one is
+  // recorded), each command is compared as it is recorded, while it is at hand, so Matches()
+  // needs no second pass over both lists.
+  void Begin(int width, int height, Color clear, const DrawList* against = nullptr);
   int width() const { return width_; }
   int height() const { return height_; }
   Color clearColor() const { return clear_; }
 
-  void FillQuad(const Quad& quad, Color color);
+  // Inline: a frame records every widget's draw.
+  void FillQuad(const Quad& quad, Color color) {
+    // What draws nothing is left out, so that it cannot tell two frames apart either.
+    if (color.a <= 0.0f) return;
+    DrawCommand& command = commands_.emplace_back();
+    command.quad = quad;
+    command.color = color;
+    command.clip = clip_;
+    Compare(command);
+  }
   // An image (nearest texel) tinted by `tint`, alpha blended.
-  void DrawImage(const Image& image, const Quad& quad, Color tint = Color::White());
+  void DrawImage(const Image& image, const Quad& quad, Color tint = Color::White()) {
+    if (image.empty() || tint.a <= 0.0f) return;
+    DrawCommand& command = commands_.emplace_back();
+    command.image = &image;
+    command.imageId = image.id();
+    command.quad = quad;
+    command.color = tint;
+    command.clip = clip_;
+    Compare(command);
+  }
   // Limits the commands that follow to a rectangle until ClearClip.
   void SetClip(PixelRect clip);
   void ClearClip();
 
   const std::vector<DrawCommand>& commands() const { return commands_; }
   size_t size() const { return commands_.size(); }
-  // Same size, clear colour and commands.
+  // The clip rectangle of a command; null when it is not clipped.
+  const PixelRect* ClipOf(const DrawCommand& command) const {
+    return command.clip > 0 ? &clips_[static_cast<size_t>(command.clip)] : nullptr;
+  }
+  // Same size, clear colour, clip rectangles and commands.
   bool SameAs(const DrawList& other) const;
+  // SameAs the list given to Begin, from the comparisons made while recording.
+  bool Matches() const;
 
  private:
   int width_ = 0;
   int height_ = 0;
   Color clear_ = Color::Black();
-  PixelRect clip_;
-  bool clipped_ = false;
+  int32_t clip_ = 0;
+  std::vector<PixelRect> clips_;  // [0] stands for "none"
   std::vector<DrawCommand> commands_;
+  const DrawList* against_ = nullptr;
+  bool matching_ = false;  // every command so far equals against_'s at its place
+
+  void Compare(const DrawCommand& command) {
+    const size_t at = commands_.size() - 1;
+    matching_ = matching_ && at < against_->commands_.size() &&
+                std::memcmp(&command, &against_->commands_[at], sizeof(DrawCommand)) == 0;
+  }
 };
 
 }  // namespace keyhole::engine

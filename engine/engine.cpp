@@ -258,14 +258,15 @@ void Engine::RemoveHook(HookToken token) {
 }
 
 void Engine::Render() {
-  frame_.Begin(screenWidth_, screenHeight_, clearColor);
+  frame_.Begin(screenWidth_, screenHeight_, clearColor, &shown_);
   for (size_t i = 0; i < renderHooks_.size(); ++i)
     renderHooks_[i].render(frame_);
   // Asked every frame, so a loss reported during an idle stretch is not left for later.
   const bool lost = backend_->TakeRedrawRequest();
-  if (!lost && frame_.SameAs(shown_)) return;
+  if (!lost && frame_.Matches()) return;
   backend_->Present(frame_);
-  ++presentedFrames_;
+  // Start-up ends here: benchmarks time the game program's start by this line.
+  if (++presentedFrames_ == 1) log::Info("First frame shown");
   std::swap(frame_, shown_);
 }
 

@@ -132,7 +132,9 @@ inline void BlendBytes(Rgba8& dst, uint32_t r, uint32_t g, uint32_t b, uint32_t 
 }
 
 // One row of texels over one row of pixels, untinted: runs of opaque texels are copied whole.
-inline void BlendRow(Rgba8* dst, const Rgba8* src, int n) {
+// True when every texel was opaque (the row then no longer depends on what was under it).
+inline bool BlendRow(Rgba8* dst, const Rgba8* src, int n) {
+  bool opaque = true;
   int i = 0;
   while (i < n) {
     if (src[i].a == 255) {
@@ -155,8 +157,10 @@ inline void BlendRow(Rgba8* dst, const Rgba8* src, int n) {
     }
     const Rgba8 t = src[i];
     if (t.a != 0) BlendBytes(dst[i], t.r, t.g, t.b, t.a);
+    opaque = false;
     ++i;
   }
+  return opaque;
 }
 
 // A tint as bytes; white and opaque is the common case that needs no multiplication.
@@ -167,6 +171,14 @@ struct ByteTint {
 
 ByteTint ToByteTint(Color c) {
   return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
+// A texel times the tint, as BlendTexel blends it.
+inline Rgba8 Tinted(Rgba8 texel, const ByteTint& tint) {
+  return {static_cast<uint8_t>(Div255(texel.r * tint.r)),
+          static_cast<uint8_t>(Div255(texel.g * tint.g)),
+          static_cast<uint8_t>(Div255(texel.b * tint.b)),
+          static_cast<uint8_t>(Div255(texel.a * tint.a))};
 }
 
 // One texel over a pixel, tinted.
@@ -527,27 +539,45 @@ void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
   }
   const float invV = 1.0f / quad.axisV.y;
   const bool plain = byteTint.identity();
+  const int n = x1 - x0;
+  // Screen rows that show the texel row the row before showed, when that row covered every
+  // pixel with an opaque texel, are copies of it (a stretched backdrop computes a row per texel
+  // row). A tinted texel row is tinted once, not once per pixel.
+  int lastTexRow = -1;
+  bool lastOpaque = false;
+  const Rgba8* lastDst = nullptr;
   for (int y = y0; y < y1; ++y) {
     float v = (static_cast<float>(y) + 0.5f - quad.origin.y) * invV;
     int texRow = h - 1 - std::min(h - 1, static_cast<int>(v * h));
-    const Rgba8* src = &image.at(0, texRow);
     Rgba8* dst = &image_.at(x0, height() - 1 - y);
-    const int n = x1 - x0;
-    if (plain && identityColumns) {
-      BlendRow(dst, src + columns_[0], n);
-    } else if (plain) {
+    if (texRow == lastTexRow && lastOpaque) {
+      std::memcpy(dst, lastDst, sizeof(Rgba8) * static_cast<size_t>(n));
+      continue;
+    }
+    const Rgba8* src = &image.at(0, texRow);
+    if (!plain) {
+      tinted_.resize(static_cast<size_t>(w));
+      for (int tx = columns_[0]; tx <= columns_[n - 1]; ++tx)
+        tinted_[tx] = Tinted(src[tx], byteTint);
+      src = tinted_.data();
+    }
+    bool opaque = true;
+    if (identityColumns) {
+      opaque = BlendRow(dst, src + columns_[0], n);
+    } else {
       for (int i = 0; i < n; ++i) {
         const Rgba8 t = src[columns_[i]];
         if (t.a == 255) {
           dst[i] = t;
-        } else if (t.a != 0) {
-          BlendBytes(dst[i], t.r, t.g, t.b, t.a);
+          continue;
         }
+        opaque = false;
+        if (t.a != 0) BlendBytes(dst[i], t.r, t.g, t.b, t.a);
       }
-    } else {
-      for (int i = 0; i < n; ++i)
-        BlendTexel(dst[i], src[columns_[i]], byteTint);
     }
+    lastTexRow = texRow;
+    lastOpaque = opaque;
+    lastDst = dst;
   }
 }
 

@@ -152,6 +152,7 @@ class Canvas {
 
   Image image_;
   std::vector<int> columns_;
+  std::vector<Rgba8> tinted_;  // a tinted texel row (scratch)
   int64_t drawCalls_ = 0;
   std::optional<PixelRect> clip_;
 };

@@ -119,14 +119,14 @@ void ParticleSource::Draw(DrawList& list, const Camera& camera) const {
   }
   const Transform& transform = node().transform();
   float scale = std::abs(transform.worldScale().x) / camera.worldUnitsPerPixel();
+  const glm::mat4 toScreen = camera.worldToScreenMatrix() * transform.localToWorldMatrix();
   for (const Particle& p : particles_) {
     float f = std::min(1.0f, p.age / p.lifetime);
     float side = (startSize + (endSize - startSize) * f) * scale;
     Color color = Mix(startColor, endColor, f);
     if (side <= 0.0f || color.a <= 0.001f) continue;
-    glm::vec3 screen =
-        camera.WorldToScreenPoint(transform.TransformPoint({p.position.x, p.position.y, 0.0f}));
-    Quad quad = Quad::Rect(glm::vec2(screen) - glm::vec2(side * 0.5f), glm::vec2(side));
+    const glm::vec2 screen(toScreen * glm::vec4(p.position.x, p.position.y, 0.0f, 1.0f));
+    Quad quad = Quad::Rect(screen - glm::vec2(side * 0.5f), glm::vec2(side));
     if (image_) {
       list.DrawImage(*image_, quad, color);
     } else {

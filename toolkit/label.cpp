@@ -221,7 +221,7 @@ void Label::OnDraw(const DrawContext& context) {
     float lineTop = top - layout.lineHeight * static_cast<float>(i);
     float left = rect.min.x + align * (rect.size().x - size.x);
     WidgetRect lineRect{{left, lineTop - size.y}, {left + size.x, lineTop}};
-    ScreenQuad q = ToScreen(context.camera, lineRect);
+    ScreenQuad q = ToScreen(context, lineRect);
     context.list.DrawImage(image, {q.origin, q.axisU, q.axisV}, tint);
   }
 }

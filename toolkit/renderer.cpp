@@ -21,6 +21,16 @@
 namespace keyhole::toolkit {
 namespace {
 
+// How many entries ahead the loops over the lists fetch widgets and nodes.
+constexpr size_t kAhead = 4;
+
+// Asks for `count` cache lines of an object from its line `first` on.
+void Prefetch(const void* object, int first, int count) {
+  const auto* bytes = static_cast<const char*>(object);
+  for (int line = first; line < first + count; ++line)
+    __builtin_prefetch(bytes + 64 * line);
+}
+
 // What the engine's component watch reports to the draw lists.
 enum Kind : uint8_t { kNotDrawn = 0, kWidget = 1, kParticles = 2, kOverlay = 3 };
 
@@ -69,9 +79,9 @@ struct OverlayEntry {
 // component turns on and leave as it turns off), so a frame walks these lists and never the
 // scenes. Sorting is redone only when membership, the tree or an order key changed.
 struct DrawLists {
-  std::vector<DrawEntry> entries;      // in drawing order once sorted
-  std::vector<int> byHierarchy;        // entry indices in hierarchy order (anchors)
-  std::vector<OverlayEntry> overlays;  // in hierarchy order once sorted
+  std::vector<DrawEntry> entries;                      // in drawing order once sorted
+  std::vector<std::pair<uint64_t, Widget*>> anchored;  // a frame's, with their hierarchy keys
+  std::vector<OverlayEntry> overlays;                  // in hierarchy order once sorted
   std::vector<PanelLink> panels;
   std::unordered_map<const engine::Node*, int> panelOfNode;  // memo of NearestPanel
   bool holes = false;                                        // entries left
@@ -164,13 +174,8 @@ void DrawLists::Sort() {
     if (a.depth != b.depth) return a.depth < b.depth;
     return a.hierarchy < b.hierarchy;
   });
-  byHierarchy.resize(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i)
     *entries[i].slot = static_cast<int>(i);
-    byHierarchy[i] = static_cast<int>(i);
-  }
-  std::sort(byHierarchy.begin(), byHierarchy.end(),
-            [&](int a, int b) { return entries[a].hierarchy < entries[b].hierarchy; });
   unsorted = false;
   ++sorts;
 }
@@ -187,7 +192,6 @@ void DrawLists::Refresh() {
     }
     entries.resize(out);
     holes = false;
-    unsorted = true;
   }
   engine::SceneManager& scenes = engine::scenes();
   const uint64_t persistent = scenes.persistentScene().structureVersion();
@@ -211,9 +215,18 @@ void DrawLists::Refresh() {
     }
   }
   // Depths and sorting orders are plain fields that code sets at will: a changed one re-sorts.
-  for (DrawEntry& entry : entries) {
+  // Anchors are plain fields too: the anchored widgets are found in the same pass.
+  anchored.clear();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    // The widgets lie all over memory: fetch a few ahead.
+    if (i + kAhead < entries.size()) Prefetch(entries[i + kAhead].component, 0, 1);
+    DrawEntry& entry = entries[i];
     int order, depth;
     if (entry.widget) {
+      if (entry.widget->isAnchored()) {
+        const Panel* panel = entry.panel >= 0 ? panels[entry.panel].panel : nullptr;
+        if (!panel || panel->enabled()) anchored.push_back({entry.hierarchy, entry.widget});
+      }
       order = entry.panel >= 0 ? panels[entry.panel].panel->sortingOrder : 0;
       depth = entry.widget->depth;
     } else {
@@ -304,13 +317,11 @@ void DrawWidgets(engine::DrawList& list) {
   DrawLists& lists = ListsOf(engine::engine());
   lists.Refresh();
   if (lists.entries.empty()) return;
-  // Parents before children, so chained anchors settle in one pass.
-  for (int index : lists.byHierarchy) {
-    const DrawEntry& entry = lists.entries[index];
-    if (!entry.widget || !entry.widget->isAnchored()) continue;
-    const Panel* panel = entry.panel >= 0 ? lists.panels[entry.panel].panel : nullptr;
-    if (!panel || panel->enabled()) entry.widget->UpdateAnchors();
-  }
+  // Placed parents before children, so chained anchors settle in one pass.
+  auto& anchored = lists.anchored;
+  if (anchored.size() > 1) std::sort(anchored.begin(), anchored.end());
+  for (const auto& [hierarchy, widget] : anchored)
+    widget->UpdateAnchors();
   // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
   // stable_sort) needs no scratch memory.
   std::vector<engine::Camera*>& cameras = lists.cameras;
@@ -321,8 +332,18 @@ void DrawWidgets(engine::DrawList& list) {
   for (engine::Camera* camera : engine::engine().cameras())
     cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
   for (engine::Camera* camera : cameras) {
+    const glm::mat4 toScreen = camera->worldToScreenMatrix();
     // By index: a widget's drawing may enable or disable others (they join or leave as a hole).
     for (size_t i = 0; i < lists.entries.size(); ++i) {
+      // The widgets and their nodes lie all over memory: fetch them a few entries ahead (the
+      // widget first, its node, with the transform, once the widget is near).
+      if (i + 2 * kAhead < lists.entries.size())
+        Prefetch(lists.entries[i + 2 * kAhead].component, 0, 1);
+      if (i + kAhead < lists.entries.size()) {
+        if (const engine::Component* next = lists.entries[i + kAhead].component) {
+          Prefetch(&next->node(), 0, 4);
+        }
+      }
       const DrawEntry& entry = lists.entries[i];
       if (!entry.component || entry.fresh || !SeenBy(*camera, *entry.component)) continue;
       float alpha = 1.0f;
@@ -336,7 +357,7 @@ void DrawWidgets(engine::DrawList& list) {
         list.SetClip(clip);
       }
       if (entry.widget) {
-        entry.widget->OnDraw(DrawContext{list, *camera, alpha});
+        entry.widget->OnDraw(DrawContext{list, *camera, alpha, &toScreen});
       } else {
         entry.particles->Draw(list, *camera);
       }

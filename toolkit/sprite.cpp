@@ -12,6 +12,10 @@
 namespace keyhole::toolkit {
 
 std::shared_ptr<const engine::Image> Sprite::image() const {
+  return CurrentImage();
+}
+
+const std::shared_ptr<const engine::Image>& Sprite::LookUpImage() const {
   if (spriteName != loadedName_ || (!image_ && !warned_)) {
     loadedName_ = spriteName;
     image_ = spriteName.empty() ? nullptr : engine::resources().Sprite(spriteName);
@@ -81,20 +85,20 @@ void Sprite::DrawSliced(const DrawContext& context,
     for (int c = 0; c < 3; ++c) {
       const engine::Image& part = slices_.parts[r * 3 + c];
       if (part.empty() || xs[c + 1] <= xs[c] || ys[r + 1] <= ys[r]) continue;
-      ScreenQuad q = ToScreen(context.camera, {{xs[c], ys[r]}, {xs[c + 1], ys[r + 1]}});
+      ScreenQuad q = ToScreen(context, {{xs[c], ys[r]}, {xs[c + 1], ys[r + 1]}});
       context.list.DrawImage(part, {q.origin, q.axisU, q.axisV}, tint);
     }
   }
 }
 
 void Sprite::OnDraw(const DrawContext& context) {
-  auto img = image();
+  const std::shared_ptr<const engine::Image>& img = CurrentImage();
   if (!img) return;
   if (mode == Mode::NineSlice) {
     DrawSliced(context, img);
     return;
   }
-  ScreenQuad q = ToScreen(context.camera, localRect());
+  ScreenQuad q = ToScreen(context, localRect());
   context.list.DrawImage(*img, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
 

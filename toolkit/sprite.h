@@ -40,6 +40,20 @@ class Sprite : public Widget {
   const char* TypeName() const override { return "Sprite"; }
 
  private:
+  // The image of spriteName, looked up again when the name changed (image() without the copy).
+  // Asked every frame of a short name that seldom changes: a plain loop, not a call to memcmp.
+  const std::shared_ptr<const engine::Image>& CurrentImage() const {
+    if (image_ && spriteName.size() == loadedName_.size()) {
+      const char* a = spriteName.data();
+      const char* b = loadedName_.data();
+      size_t i = 0;
+      while (i < spriteName.size() && a[i] == b[i])
+        ++i;
+      if (i == spriteName.size()) return image_;
+    }
+    return LookUpImage();
+  }
+  const std::shared_ptr<const engine::Image>& LookUpImage() const;
   mutable std::string loadedName_;
   mutable std::shared_ptr<const engine::Image> image_;
   mutable bool warned_ = false;

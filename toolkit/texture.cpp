@@ -23,7 +23,7 @@ void Texture::SizeToContent() {
 
 void Texture::OnDraw(const DrawContext& context) {
   if (!texture_) return;
-  ScreenQuad q = ToScreen(context.camera, localRect());
+  ScreenQuad q = ToScreen(context, localRect());
   context.list.DrawImage(*texture_, {q.origin, q.axisU, q.axisV}, FinalColor(context));
 }
 

@@ -11,30 +11,6 @@
 
 namespace keyhole::toolkit {
 
-glm::vec2 PivotOffset(Pivot pivot) {
-  switch (pivot) {
-    case Pivot::TopLeft:
-      return {0.0f, 1.0f};
-    case Pivot::Top:
-      return {0.5f, 1.0f};
-    case Pivot::TopRight:
-      return {1.0f, 1.0f};
-    case Pivot::Left:
-      return {0.0f, 0.5f};
-    case Pivot::Center:
-      return {0.5f, 0.5f};
-    case Pivot::Right:
-      return {1.0f, 0.5f};
-    case Pivot::BottomLeft:
-      return {0.0f, 0.0f};
-    case Pivot::Bottom:
-      return {0.5f, 0.0f};
-    case Pivot::BottomRight:
-      return {1.0f, 0.0f};
-  }
-  return {0.5f, 0.5f};
-}
-
 namespace {
 
 constexpr int kMinSide = 2;
@@ -78,12 +54,6 @@ bool Widget::isVisible() const {
   return color.a * panelAlpha > 0.001f;
 }
 
-WidgetRect Widget::localRect() const {
-  glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
-  glm::vec2 min = -PivotOffset(pivot) * size;
-  return {min, min + size};
-}
-
 std::array<glm::vec3, 4> Widget::worldCorners() const {
   WidgetRect r = localRect();
   const engine::Transform& t = node().transform();
@@ -98,10 +68,6 @@ Panel* Widget::panel() const {
 int Widget::sortingOrder() const {
   Panel* owner = panel();
   return owner ? owner->sortingOrder : 0;
-}
-
-bool Widget::isAnchored() const {
-  return anchorLeft.isSet() || anchorRight.isSet() || anchorBottom.isSet() || anchorTop.isSet();
 }
 
 void Widget::SetAnchor(engine::Node* target, int left, int bottom, int right, int top) {
@@ -183,22 +149,6 @@ void Widget::UpdateAnchors() {
           static_cast<int>(std::lround((top - bottom) / sy)));
   glm::vec2 p = PivotOffset(pivot);
   t.SetLocalPosition({left + p.x * (right - left), bottom + p.y * (top - bottom), position.z});
-}
-
-Widget::ScreenQuad Widget::ToScreen(const engine::Camera& camera, const WidgetRect& local) const {
-  const engine::Transform& t = node().transform();
-  auto screen = [&](float x, float y) {
-    return glm::vec2(camera.WorldToScreenPoint(t.TransformPoint({x, y, 0.0f})));
-  };
-  glm::vec2 bottomLeft = screen(local.min.x, local.min.y);
-  return {bottomLeft, screen(local.max.x, local.min.y) - bottomLeft,
-          screen(local.min.x, local.max.y) - bottomLeft};
-}
-
-engine::Color Widget::FinalColor(const DrawContext& context) const {
-  engine::Color c = color;
-  c.a *= context.panelAlpha;
-  return c;
 }
 
 KEYHOLE_ENUM(Pivot)

@@ -17,6 +17,7 @@
 #include <array>
 
 #include "engine/animation.h"
+#include "engine/camera.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/content/reflected.h"
@@ -34,7 +35,29 @@ class Panel;
 enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
 
 // The pivot as fractions of the rectangle: (0, 0) bottom left, (1, 1) top right.
-glm::vec2 PivotOffset(Pivot pivot);
+inline glm::vec2 PivotOffset(Pivot pivot) {
+  switch (pivot) {
+    case Pivot::TopLeft:
+      return {0.0f, 1.0f};
+    case Pivot::Top:
+      return {0.5f, 1.0f};
+    case Pivot::TopRight:
+      return {1.0f, 1.0f};
+    case Pivot::Left:
+      return {0.0f, 0.5f};
+    case Pivot::Center:
+      return {0.5f, 0.5f};
+    case Pivot::Right:
+      return {1.0f, 0.5f};
+    case Pivot::BottomLeft:
+      return {0.0f, 0.0f};
+    case Pivot::Bottom:
+      return {0.5f, 0.0f};
+    case Pivot::BottomRight:
+      return {1.0f, 0.0f};
+  }
+  return {0.5f, 0.5f};
+}
 
 // Which side follows the other when the widget keeps its aspect ratio.
 enum class AspectLock { Free, FromWidth, FromHeight };
@@ -66,6 +89,9 @@ struct DrawContext {
   engine::DrawList& list;
   const engine::Camera& camera;
   float panelAlpha = 1.0f;
+  // The camera's world-to-screen matrix, when the renderer has it at hand (once per camera and
+  // frame instead of once per widget); null: asked of the camera.
+  const glm::mat4* worldToScreen = nullptr;
 };
 
 // Clips animate a widget's alpha (and a sprite's image) through engine::Animatable.
@@ -98,7 +124,11 @@ class Widget : public engine::Component, public engine::Animatable {
   bool isVisible() const;
 
   // The rectangle in the node's local space.
-  WidgetRect localRect() const;
+  WidgetRect localRect() const {
+    const glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
+    const glm::vec2 min = -PivotOffset(pivot) * size;
+    return {min, min + size};
+  }
   // Corners in world space: bottom left, top left, top right, bottom right.
   std::array<glm::vec3, 4> worldCorners() const;
 
@@ -107,7 +137,9 @@ class Widget : public engine::Component, public engine::Animatable {
   // The panel's sorting order (0 without a panel): the first key of the drawing order.
   int sortingOrder() const;
 
-  bool isAnchored() const;
+  bool isAnchored() const {
+    return anchorLeft.isSet() || anchorRight.isSet() || anchorBottom.isSet() || anchorTop.isSet();
+  }
   // Anchors all four sides to the target's edges with the given offsets.
   void SetAnchor(engine::Node* target, int left = 0, int bottom = 0, int right = 0, int top = 0);
   // Places the widget by its anchors now.
@@ -121,16 +153,40 @@ class Widget : public engine::Component, public engine::Animatable {
   KEYHOLE_REFLECTED(Widget);
   const char* TypeName() const override { return "Widget"; }
 
- protected:
-  // The screen quad of a rectangle in this node's local space.
+  // A quad on screen: the rectangle's bottom left corner and its two sides.
   struct ScreenQuad {
     glm::vec2 origin, axisU, axisV;
   };
-  ScreenQuad ToScreen(const engine::Camera& camera, const WidgetRect& local) const;
+
+ protected:
+  // The screen quad of a rectangle in this node's local space (inline: every widget's draw
+  // asks it).
+  ScreenQuad ToScreen(const engine::Camera& camera, const WidgetRect& local) const {
+    return QuadOf(camera.worldToScreenMatrix(), local);
+  }
+  ScreenQuad ToScreen(const DrawContext& context, const WidgetRect& local) const {
+    return QuadOf(
+        context.worldToScreen ? *context.worldToScreen : context.camera.worldToScreenMatrix(),
+        local);
+  }
   // Final colour: widget colour with the panel's alpha.
-  engine::Color FinalColor(const DrawContext& context) const;
+  engine::Color FinalColor(const DrawContext& context) const {
+    engine::Color c = color;
+    c.a *= context.panelAlpha;
+    return c;
+  }
 
  private:
+  // The rectangle's corner and its two sides: three columns of the local-to-screen matrix.
+  ScreenQuad QuadOf(const glm::mat4& toScreen, const WidgetRect& local) const {
+    const glm::mat4& world = node().transform().localToWorldMatrix();
+    const glm::vec4 x = toScreen * world[0];
+    const glm::vec4 y = toScreen * world[1];
+    const glm::vec4 at = toScreen * world[3];
+    return {glm::vec2(at + x * local.min.x + y * local.min.y),
+            glm::vec2(x) * (local.max.x - local.min.x), glm::vec2(y) * (local.max.y - local.min.y)};
+  }
+
   int width_ = 100;
   int height_ = 100;
 };

@@ -166,7 +166,7 @@ TEST(SdlFrameDrawer, UploadsEachImageOnceAndFollowsReplacedImages) {
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   ASSERT_NE(renderer, nullptr);
   {
-    SdlFrameDrawer drawer(renderer);
+    SdlFrameDrawer drawer(renderer, SDL_PIXELFORMAT_ARGB8888);
     Image red(2, 2, {255, 0, 0, 255});
     Image blue(2, 2, {0, 0, 255, 255});
     DrawList list;

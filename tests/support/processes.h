@@ -35,18 +35,26 @@ inline std::filesystem::path FindProgram(const std::string& name) {
 class Child {
  public:
   // Starts `program` with `arguments`, the environment changed by `environment` (NAME=value),
-  // output to /dev/null. `keepFd` stays open in the child (-1: none).
+  // output to /dev/null, or with `readOutput` its standard output and error to a pipe that
+  // WaitForOutput reads. `keepFd` stays open in the child (-1: none).
   Child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-        const std::vector<std::string>& environment = {}, int keepFd = -1) {
+        const std::vector<std::string>& environment = {}, int keepFd = -1,
+        bool readOutput = false) {
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    int out[2] = {-1, -1};
+    if (readOutput && pipe(out) != 0) out[0] = out[1] = -1;
     pid_ = fork();
-    if (pid_ != 0) return;
+    if (pid_ != 0) {
+      if (out[1] >= 0) close(out[1]);
+      output_ = out[0];
+      return;
+    }
     for (const std::string& setting : environment)
       putenv(const_cast<char*>(setting.c_str()));
     int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
+    dup2(out[1] >= 0 ? out[1] : null, 1);
+    dup2(out[1] >= 0 ? out[1] : null, 2);
     for (int fd = 3; fd < 256; ++fd) {
       if (fd != keepFd) close(fd);
     }
@@ -57,7 +65,25 @@ class Child {
     execv(raw[0], raw.data());
     _exit(127);
   }
-  ~Child() { Stop(); }
+  ~Child() {
+    Stop();
+    if (output_ >= 0) close(output_);
+  }
+
+  // Reads the child's output until a line holds `text`; false when the output ends first.
+  bool WaitForOutput(const std::string& text) {
+    std::string line;
+    char c;
+    while (output_ >= 0 && read(output_, &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      if (line.find(text) != std::string::npos) return true;
+      line.clear();
+    }
+    return false;
+  }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
@@ -108,6 +134,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
+  int output_ = -1;
 };
 
 // A virtual X display of its own: Xvfb picks a free display number and reports it.

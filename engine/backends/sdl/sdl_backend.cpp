@@ -114,12 +114,19 @@ class SdlBackend final : public Backend {
       log::Warning("Cannot create a renderer: {}", SDL_GetError());
       return false;
     }
-    drawer_ = std::make_unique<SdlFrameDrawer>(renderer_);
     SDL_RendererInfo info;
+    Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+        if (info.texture_formats[i] == windowFormat && SDL_BYTESPERPIXEL(windowFormat) == 4) {
+          frameFormat = windowFormat;
+        }
+      }
       log::Info("Drawing through SDL's {} renderer{}", info.name,
                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "");
     }
+    drawer_ = std::make_unique<SdlFrameDrawer>(renderer_, frameFormat);
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {

@@ -48,11 +48,11 @@ void SdlFrameDrawer::DropTextures() {
   textures_.clear();
 }
 
-SDL_Texture* SdlFrameDrawer::TextureOf(const Image& image, uint64_t id) {
+SdlFrameDrawer::CachedTexture* SdlFrameDrawer::TextureOf(const Image& image, uint64_t id) {
   auto [at, added] = textures_.try_emplace(id);
   CachedTexture& cached = at->second;
   cached.lastUsed = frames_;
-  if (!added) return cached.texture;
+  if (!added) return &cached;
   cached.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                      image.width(), image.height());
   if (!cached.texture) {
@@ -62,9 +62,11 @@ SDL_Texture* SdlFrameDrawer::TextureOf(const Image& image, uint64_t id) {
     return nullptr;
   }
   SDL_UpdateTexture(cached.texture, nullptr, image.data(), image.width() * 4);
-  SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeNearest);
-  return cached.texture;
+  const Rgba8* pixels = image.data();
+  const size_t count = static_cast<size_t>(image.width()) * image.height();
+  cached.opaque = std::all_of(pixels, pixels + count, [](Rgba8 p) { return p.a == 255; });
+  return &cached;
 }
 
 void SdlFrameDrawer::DropUnused() {
@@ -80,8 +82,11 @@ bool SdlFrameDrawer::Draw(const DrawList& list) {
   const int height = std::max(1, list.height());
   if (!frame_ || frameWidth_ != width || frameHeight_ != height) {
     if (frame_) SDL_DestroyTexture(frame_);
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
-                               height);
+    frame_ = SDL_CreateTexture(renderer_, frameFormat_, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!frame_ && frameFormat_ != SDL_PIXELFORMAT_ARGB8888) {
+      frameFormat_ = SDL_PIXELFORMAT_ARGB8888;
+      frame_ = SDL_CreateTexture(renderer_, frameFormat_, SDL_TEXTUREACCESS_TARGET, width, height);
+    }
     if (!frame_) {
       log::Warning("Cannot make the frame texture: {}", SDL_GetError());
       return false;
@@ -99,27 +104,32 @@ bool SdlFrameDrawer::Draw(const DrawList& list) {
   SDL_RenderClear(renderer_);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-  bool clipped = false;
-  PixelRect clip;
+  int32_t clip = 0;
   const auto h = static_cast<float>(height);
   for (const DrawCommand& command : list.commands()) {
-    if (command.clipped != clipped ||
-        (clipped && (command.clip.x0 != clip.x0 || command.clip.y0 != clip.y0 ||
-                     command.clip.x1 != clip.x1 || command.clip.y1 != clip.y1))) {
-      clipped = command.clipped;
+    const PixelRect* clipRect = list.ClipOf(command);
+    if (command.clip != clip) {
       clip = command.clip;
-      if (clipped) {
-        const SDL_Rect rect{clip.x0, height - clip.y1, clip.x1 - clip.x0, clip.y1 - clip.y0};
-        SDL_RenderSetClipRect(renderer_, &rect);
+      if (clipRect) {
+        const SDL_Rect r{clipRect->x0, height - clipRect->y1, clipRect->x1 - clipRect->x0,
+                         clipRect->y1 - clipRect->y0};
+        SDL_RenderSetClipRect(renderer_, &r);
       } else {
         SDL_RenderSetClipRect(renderer_, nullptr);
       }
     }
-    if (clipped && clip.empty()) continue;
+    if (clipRect && clipRect->empty()) continue;
     const Quad& q = command.quad;
     const SDL_Color color = ToSdl(command.color);
-    SDL_Texture* texture = command.image ? TextureOf(*command.image, command.imageId) : nullptr;
-    if (command.image && !texture) continue;
+    CachedTexture* cached = command.image ? TextureOf(*command.image, command.imageId) : nullptr;
+    if (command.image && !cached) continue;
+    SDL_Texture* texture = cached ? cached->texture : nullptr;
+    if (texture) {
+      // Blending an opaque texel under an opaque tint gives the texel: the software renderer's
+      // copy without blending is several times faster.
+      SDL_SetTextureBlendMode(
+          texture, cached->opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
     if (IsUpright(q)) {
       const SDL_Rect rect = Covered(q, height);
       if (rect.w <= 0 || rect.h <= 0) continue;
@@ -152,8 +162,7 @@ bool SdlFrameDrawer::Draw(const DrawList& list) {
 void SdlFrameDrawer::CopyToWindow() {
   if (!frame_) return;
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // The frame covers the whole window: nothing to clear first.
   SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
 }
 

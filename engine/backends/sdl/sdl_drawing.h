@@ -22,7 +22,10 @@ namespace keyhole::engine {
 
 class SdlFrameDrawer {
  public:
-  explicit SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {}
+  // `frameFormat`: the pixel format of the frame texture; the window's own spares the copy to
+  // the window a conversion.
+  SdlFrameDrawer(SDL_Renderer* renderer, Uint32 frameFormat)
+      : renderer_(renderer), frameFormat_(frameFormat) {}
   ~SdlFrameDrawer();
   SdlFrameDrawer(const SdlFrameDrawer&) = delete;
   SdlFrameDrawer& operator=(const SdlFrameDrawer&) = delete;
@@ -45,11 +48,13 @@ class SdlFrameDrawer {
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int64_t lastUsed = 0;
+    bool opaque = false;  // every texel opaque: drawn untinted or with an opaque tint, no blend
   };
-  SDL_Texture* TextureOf(const Image& image, uint64_t id);
+  CachedTexture* TextureOf(const Image& image, uint64_t id);
   void DropUnused();
 
   SDL_Renderer* renderer_;
+  Uint32 frameFormat_;
   SDL_Texture* frame_ = nullptr;
   int frameWidth_ = 0, frameHeight_ = 0;
   std::unordered_map<uint64_t, CachedTexture> textures_;
