@@ -177,7 +177,9 @@ TEST(ImageIdentity, CopiesAndWritesGetNewIdsAndMovesKeepThem) {
 
   Image moved = std::move(image);
   EXPECT_EQ(moved.id(), first);
-  EXPECT_NE(image.id(), first);  // NOLINT(bugprone-use-after-move): the source is empty now
+  // The source is left empty, with an identity of its own.
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_TRUE(image.empty() && image.id() != first);
 
   moved.at(1, 1) = {0, 255, 0, 255};
   const uint64_t written = moved.id();
