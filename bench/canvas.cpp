@@ -1,7 +1,8 @@
 // The software canvas at 1920x1080: a full-screen opaque backdrop and 510 blended 64x64 sprites,
 // drawn through the canvas, next to a plain single-threaded integer blitter of the same pixels
-// written here (a row copy of the backdrop, then per sprite an integer "source over" of each
-// texel). Also an opaque full-screen image alone, next to a plain copy of its rows.
+// written here (a copy of the backdrop, then per sprite row its runs of opaque texels copied and
+// an integer "source over" of each other texel that is not clear). Also an opaque full-screen image
+// alone, next to a plain copy of its rows.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,14 +89,25 @@ void BM_Blitter1080p(benchmark::State& state) {
         // Canvas y runs up, rows run down: sprite row 0 lands on the top row of its rectangle.
         Rgba8* dst = &target.at(p.x, kHeight - 1 - (p.y + kSide - 1 - row));
         const Rgba8* src = &disc.at(0, row);
-        for (int x = 0; x < kSide; ++x) {
+        for (int x = 0; x < kSide;) {
           const Rgba8 t = src[x];
           if (t.a == 255) {
-            dst[x] = t;
-          } else if (t.a != 0) {
-            dst[x] = {Mix(t.r, dst[x].r, t.a), Mix(t.g, dst[x].g, t.a), Mix(t.b, dst[x].b, t.a),
-                      static_cast<uint8_t>(t.a + ((dst[x].a * (255u - t.a) + 127) / 255))};
+            // A run of opaque texels is a copy.
+            int end = x + 1;
+            while (end < kSide && src[end].a == 255)
+              ++end;
+            std::memcpy(dst + x, src + x, sizeof(Rgba8) * static_cast<size_t>(end - x));
+            x = end;
+            continue;
           }
+          if (t.a != 0) {
+            // The pixel read once and written once: byte stores channel by channel would make
+            // the compiler reload the pixel after each.
+            const Rgba8 d = dst[x];
+            dst[x] = {Mix(t.r, d.r, t.a), Mix(t.g, d.g, t.a), Mix(t.b, d.b, t.a),
+                      static_cast<uint8_t>(t.a + ((d.a * (255u - t.a) + 127) / 255))};
+          }
+          ++x;
         }
       }
     }

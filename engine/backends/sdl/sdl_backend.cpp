@@ -16,10 +16,45 @@
 namespace keyhole::engine {
 namespace {
 
+// A clip's samples in the mixer's format. A WAV is converted when it is first played: the
+// conversion (resampling to the mixer's rate) is most of what loading every clip at start
+// costs, and most clips are not played soon. Its header and data are checked when it is
+// loaded, so a clip that loads has a length and plays.
+class MixerChunk {
+ public:
+  MixerChunk(std::filesystem::path file, Mix_Chunk* chunk)
+      : file_(std::move(file)), chunk_(chunk) {}
+  ~MixerChunk() {
+    if (chunk_) Mix_FreeChunk(chunk_);
+  }
+  MixerChunk(const MixerChunk&) = delete;
+  MixerChunk& operator=(const MixerChunk&) = delete;
+
+  // The converted samples; null (logged once) when the file no longer converts.
+  Mix_Chunk* Get() {
+    if (chunk_ || failed_) return chunk_;
+    chunk_ = Mix_LoadWAV(file_.string().c_str());
+    if (!chunk_) {
+      failed_ = true;
+      log::Error("Sound {} could not be converted: {}", file_.string(), Mix_GetError());
+    }
+    return chunk_;
+  }
+
+ private:
+  std::filesystem::path file_;
+  Mix_Chunk* chunk_;
+  bool failed_ = false;
+};
+
 class MixerAudio final : public AudioDevice {
  public:
   std::shared_ptr<const AudioClip> LoadClip(const std::string& name,
                                             const std::filesystem::path& file) override {
+    if (double length = WavLengthSeconds(file); length >= 0) {
+      return std::make_shared<AudioClip>(name, length, std::make_shared<MixerChunk>(file, nullptr));
+    }
+    // Not a WAV (an Ogg stream): decoded now, its length from the decoded samples.
     Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
     if (!chunk) return nullptr;
     int frequency = 0, channels = 0;
@@ -28,13 +63,12 @@ class MixerAudio final : public AudioDevice {
     double bytesPerSecond =
         static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
     double length = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0.0;
-    return std::make_shared<AudioClip>(name, length, std::shared_ptr<void>(chunk, [](void* c) {
-                                         Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
-                                       }));
+    return std::make_shared<AudioClip>(name, length, std::make_shared<MixerChunk>(file, chunk));
   }
 
   VoiceId Play(const AudioClip& clip, bool loop, float volume) override {
-    auto* chunk = static_cast<Mix_Chunk*>(clip.native());
+    auto* samples = static_cast<MixerChunk*>(clip.native());
+    Mix_Chunk* chunk = samples ? samples->Get() : nullptr;
     if (!chunk) return 0;
     int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0) {
