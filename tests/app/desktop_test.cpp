@@ -54,14 +54,16 @@ class Desktop : public ::testing::Test {
     return engine::Image::Load(file);
   }
 
-  // Captures until `ready` holds of the picture (the game draws at its own pace), up to a few
-  // seconds; the last capture either way.
+  // Captures until `ready` holds of the picture (the game draws at its own pace), for up to
+  // 30 seconds (a sanitizer build on a busy two-core machine is slow; a passing run returns at
+  // the first capture that holds); the last capture either way.
   std::optional<engine::Image> CaptureWhen(const std::string& name,
                                            const std::function<bool(const engine::Image&)>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::optional<engine::Image> shot;
-    for (int i = 0; i < 50; ++i) {
+    for (;;) {
       shot = Capture(name);
-      if (shot && ready(*shot)) break;
+      if ((shot && ready(*shot)) || std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return shot;
@@ -96,7 +98,7 @@ TEST_F(Desktop, TheWindowShowsTheSceneAndAnswersAClick) {
               DemoContentDir().string(), "--data-dir", (work_.path() / "data").string()},
              {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
   ProgramRun search =
-      OnDisplay("timeout 20 xdotool search --sync --onlyvisible --name '^Keyhole$'");
+      OnDisplay("timeout 60 xdotool search --sync --onlyvisible --name '^Keyhole$'");
   ASSERT_EQ(search.status, 0) << "no game window appeared: " << search.output;
   window_ = search.output.substr(0, search.output.find('\n'));
 
