@@ -92,9 +92,6 @@ bool Warm(engine::Rgba8 p) {
 bool Red(engine::Rgba8 p) {
   return p.r > 150 && p.g < 120 && p.b < 110;
 }
-bool Blue(engine::Rgba8 p) {
-  return p.b > 120 && p.r < 90 && p.b > p.g + 30;
-}
 bool Purple(engine::Rgba8 p) {
   return p.r > 60 && p.b > 60 && p.g < 60 && std::abs(p.r - p.b) < 20;
 }
@@ -186,22 +183,17 @@ std::vector<Walkthrough> Levels() {
         {"lamp_room.png", 1000, 250, "the night sky", [](engine::Rgba8 p) { return !Grey(p); }},
         {"lamp_lit.png", 1000, 250, "the beam across the sky", Grey},
         {"lamp_door.png", kCellLeft, CellY(0), "everything used", Dark}}},
-      // The casks rolled to their marks, the hatch open, the sea door open.
+      // The flood over the floor until the pump runs; the moon through the tunnel door.
       {"Cellar",
        "cellar.play",
        "CellarGoldenKey",
-       {{"cellar_room.png", kCellLeft, CellY(0), "the pole's cell", Filled},
-        {"cellar_note.png", 750, 480, "the red cask's mark", Red},
-        {"cellar_rack.png", 800, 434, "the red mark, empty",
-         [](engine::Rgba8 p) { return !Red(p); }},
-        {"cellar_rack_half.png", 800, 434, "the red cask on its mark", Red},
-        {"cellar_rack_half.png", 360, 434, "the blue mark, empty",
-         [](engine::Rgba8 p) { return !Blue(p); }},
-        {"cellar_rack_solved.png", 360, 434, "the blue cask on its mark", Blue},
-        {"cellar_start.png", 820, 300, "the chained sea door",
-         [](engine::Rgba8 p) { return !Warm(p); }},
-        {"cellar_door.png", 820, 300, "the evening through the sea door", Warm},
-        {"cellar_door.png", kCellLeft, CellY(0), "the key used up", Dark},
+       {{"cellar_room.png", 640, 620, "the flood", [](engine::Rgba8 p) { return p.b > p.r + 30; }},
+        {"cellar_drained.png", 640, 620, "the floor pumped dry",
+         [](engine::Rgba8 p) { return p.b < p.r + 10; }},
+        {"cellar_start.png", 300, 300, "the shut tunnel door",
+         [](engine::Rgba8 p) { return !Lit(p); }},
+        {"cellar_door.png", 300, 300, "the moon through the open door", Lit},
+        {"cellar_door.png", kCellLeft, CellY(0), "everything used", Dark},
         // The end of the game: the win panel's cream card over the menus' backdrop.
         {"cellar_next.png", 640, 250, "the end-of-game card",
          [](engine::Rgba8 p) { return p.r > 230 && p.g > 220 && p.b > 200; }}}},
