@@ -1,11 +1,13 @@
 // A player's journey through the real program: the start menu, the level selection, the first
 // level solved to its exit, the next level, its options through the button bar with the music
 // switched off, and back to the game; then a second start on the same data folder, which keeps
-// the progress and the switch.
+// the progress and the switch. And the whole game: every level's walkthrough in one run from the
+// start menu to the end-of-game panel, and a second start that keeps what the player did.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "engine/image.h"
 #include "tests/support/harness.h"
@@ -60,6 +62,89 @@ TEST(Journey, FromTheStartMenuThroughALevelToTheNextAndBackAgainWithEverythingKe
       differing += again->at(x, y) == before->at(x, y) ? 0 : 1;
   }
   EXPECT_GT(differing, 20) << "the level selection shows the progress";
+}
+
+// The whole game as one script: full_game_start.play (the options), the first level's walkthrough
+// as it is, and each later one from the line after its level tile's start (its way in through
+// the start menu and the level selection dropped: the previous level's exit leads into it).
+// The walkthroughs' screenshots are checked by their own tests, so they are dropped here.
+std::string WholeGame() {
+  const std::filesystem::path demo = FixtureDir("demo");
+  std::string script = ReadFile(demo / "full_game_start.play");
+  bool first = true;
+  for (const char* level : {"study", "greenhouse", "clock_room", "attic", "keepers_room",
+                            "lamp_room", "cellar"}) {
+    std::istringstream lines(ReadFile(demo / (std::string(level) + ".play")));
+    bool inLevel = first;
+    for (std::string line; std::getline(lines, line);) {
+      if (!inLevel) {
+        inLevel = line.starts_with("expect Level tile:");
+        continue;
+      }
+      if (!line.starts_with("screenshot ")) script += line + "\n";
+    }
+    first = false;
+  }
+  return script + "wait 2\nscreenshot full_game_end.png\n";
+}
+
+bool SamePixels(const engine::Image& a, const engine::Image& b, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (!(a.at(x, y) == b.at(x, y))) return false;
+    }
+  }
+  return true;
+}
+
+TEST(Journey, TheWholeGameFromTheStartMenuToTheEndAndASecondStartKeepsProgressOptionsAndKeys) {
+  TempDir work;
+  const std::filesystem::path script = work.path() / "full_game.play";
+  WriteFile(script, WholeGame());
+  ProgramRun first = PlayDemo(script, work);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_FALSE(first.Has("[error]")) << first.output;
+  EXPECT_FALSE(first.Has("[warning]")) << first.output;
+  for (const char* scene :
+       {"Study", "Greenhouse", "ClockRoom", "Attic", "KeepersRoom", "LampRoom", "Cellar"})
+    EXPECT_TRUE(first.Has(std::string("Scene loaded: ") + scene)) << scene;
+  const std::filesystem::path settings = work.path() / "data" / "UserSettings";
+  const std::string catalogue = ReadFile(settings / "PackConfig.xml");
+  EXPECT_EQ(catalogue.find("Level_Open"), std::string::npos) << catalogue;
+  EXPECT_EQ(catalogue.find("Level_Close"), std::string::npos) << catalogue;
+  EXPECT_NE(ReadFile(settings / "UserData.xml").find("collecteditemscount=\"7\""),
+            std::string::npos);
+  auto end = engine::Image::Load(work.path() / "full_game_end.png");
+  ASSERT_TRUE(end);
+  engine::Rgba8 card = end->at(640, 250);
+  EXPECT_TRUE(card.r > 230 && card.g > 220 && card.b > 200) << "the end-of-game card";
+
+  ProgramRun second = PlayDemo(FixtureDir("demo") / "full_game_again.play", work);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_FALSE(second.Has("[error]")) << second.output;
+  EXPECT_FALSE(second.Has("[warning]")) << second.output;
+  const std::string prefs = ReadFile(settings / "UserPrefs.xml");
+  EXPECT_NE(prefs.find("mutemusic=\"true\""), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("mutesfx=\"true\""), std::string::npos) << prefs;
+  // The options show both switches as the first run left them.
+  auto optionsThen = engine::Image::Load(work.path() / "full_game_options.png");
+  auto optionsNow = engine::Image::Load(work.path() / "full_again_options.png");
+  ASSERT_TRUE(optionsThen && optionsNow);
+  EXPECT_TRUE(SamePixels(*optionsThen, *optionsNow, 330, 215, 950, 275)) << "the switches' labels";
+  // Every tile of the selection carries the done mark (its green badge).
+  auto select = engine::Image::Load(work.path() / "full_again_select.png");
+  ASSERT_TRUE(select);
+  for (int x : {467, 717, 967}) {
+    engine::Rgba8 p = select->at(x, 212);
+    EXPECT_TRUE(p.g > p.r + 40 && p.g > p.b + 20) << "the done mark of the tile at " << x;
+  }
+  // The item screen shows a golden key in each of the seven tokens.
+  auto keys = engine::Image::Load(work.path() / "full_again_keys.png");
+  ASSERT_TRUE(keys);
+  for (int token = 0; token < 7; ++token) {
+    engine::Rgba8 p = keys->at(300 + 120 * token, 330);
+    EXPECT_TRUE(p.r > 190 && p.g > 130 && p.b < 110) << "the key of token " << token;
+  }
 }
 
 }  // namespace
