@@ -314,5 +314,73 @@ TEST(DemoLayout, TheFrameKeepsItsPlacesOnEveryScreen) {
   }
 }
 
+// The start menu on the narrowest, the common and the widest screens: the emblem, then Play,
+// Options and More games below it, each button centred across the screen at its place from the
+// middle, wholly on the screen, at least 44 units each way, and none touching the next. A button's
+// box is measured from its middle out to the backdrop (the only bluish colour around it).
+TEST(DemoLayout, TheStartMenuKeepsItsButtonsOnEveryScreen) {
+  TempDir work;
+  struct Box {
+    int left, top, right, bottom;
+  };
+  for (const char* screen : {"1024x768", "1280x720", "2560x1080"}) {
+    const std::string shotName = std::string("start_") + screen + ".png";
+    ProgramRun run = RunCommand(
+        "cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM + "' --headless --screen " +
+        screen + " --lang English --content '" + DemoContentDir().string() + "' --data-dir '" +
+        (work.path() / screen).string() + "' --frames 3 --screenshot " + shotName);
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto shot = engine::Image::Load(work.path() / shotName);
+    ASSERT_TRUE(shot) << screen;
+    const int width = shot->width();
+    const int height = shot->height();
+    const double scale = height / 720.0;  // pixels per unit
+    auto backdrop = [&](int x, int y) {
+      engine::Rgba8 p = shot->at(x, y);
+      return p.b > p.r + 5;
+    };
+    // Out from (x, y) while the pixels are not the backdrop; the edge of the screen ends the walk
+    // too, and a box that reaches it is off the screen.
+    auto measure = [&](int x, int y) {
+      Box box{x, y, x, y};
+      while (box.left > 0 && !backdrop(box.left - 1, y))
+        --box.left;
+      while (box.right < width - 1 && !backdrop(box.right + 1, y))
+        ++box.right;
+      while (box.top > 0 && !backdrop(x, box.top - 1))
+        --box.top;
+      while (box.bottom < height - 1 && !backdrop(x, box.bottom + 1))
+        ++box.bottom;
+      return box;
+    };
+    // The emblem's gold rim at its top, 200 + 77 units above the middle.
+    engine::Rgba8 rim = shot->at(width / 2, static_cast<int>(height / 2.0 - (200 + 77) * scale));
+    EXPECT_TRUE(rim.r > 220 && rim.g > 140 && rim.b < 80) << screen << ": the emblem " << Text(rim);
+    const int emblemBottom = static_cast<int>(height / 2.0 - (200 - 80) * scale);
+
+    const struct {
+      const char* name;
+      double y;  // units above the middle
+    } buttons[] = {{"Play", -70}, {"Options", -180}, {"More games", -275}};
+    int above = emblemBottom;
+    for (const auto& button : buttons) {
+      const int cy = static_cast<int>(height / 2.0 - button.y * scale);
+      ASSERT_FALSE(backdrop(width / 2, cy)) << screen << ": no " << button.name << " button";
+      Box box = measure(width / 2, cy);
+      const std::string what = std::string(screen) + ": " + button.name;
+      EXPECT_GT(box.left, 0) << what;
+      EXPECT_LT(box.right, width - 1) << what;
+      EXPECT_GT(box.top, 0) << what;
+      EXPECT_LT(box.bottom, height - 1) << what;
+      EXPECT_LE(std::abs(box.left + box.right - (width - 1)), 2) << what << " is not centred";
+      EXPECT_LE(std::abs(box.top + box.bottom - 2 * cy), 3) << what << " is off its place";
+      EXPECT_GE(box.right - box.left + 1, 44 * scale) << what;
+      EXPECT_GE(box.bottom - box.top + 1, 44 * scale) << what;
+      EXPECT_GT(box.top, above) << what << " overlaps what is above it";
+      above = box.bottom;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace keyhole::testing

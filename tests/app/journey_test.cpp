@@ -72,8 +72,8 @@ std::string WholeGame() {
   const std::filesystem::path demo = FixtureDir("demo");
   std::string script = ReadFile(demo / "full_game_start.play");
   bool first = true;
-  for (const char* level : {"study", "greenhouse", "clock_room", "attic", "keepers_room",
-                            "lamp_room", "cellar"}) {
+  for (const char* level :
+       {"study", "greenhouse", "clock_room", "attic", "keepers_room", "lamp_room", "cellar"}) {
     std::istringstream lines(ReadFile(demo / (std::string(level) + ".play")));
     bool inLevel = first;
     for (std::string line; std::getline(lines, line);) {
