@@ -430,13 +430,16 @@ void UIInventoryCaptionController::Start() {
     label->text = table.Get("secretRoom");
     return;
   }
+  // Outside a level of the catalogue (a scene started by name) the caption names the panel, in
+  // the interface language when the table has the key "inventory".
+  const std::string fallback = table.HasKey("inventory") ? table.Get("inventory") : "Inventory";
   PackConfigManager* packs = PackConfigManager::Instance();
   if (!packs || packs->ActualPackIndex() < 0 || packs->ActualLevelIndex() < 0) {
-    label->text = "Inventory";
+    label->text = fallback;
     return;
   }
   auto level = packs->GetActualLevel();
-  label->text = level ? table.Get(level->LevelName()) : "Inventory";
+  label->text = level ? table.Get(level->LevelName()) : fallback;
 }
 
 }  // namespace keyhole

@@ -8,6 +8,7 @@
 #include "game/logic/actions/inventory_actions.h"
 #include "tests/game/inventory/inventory_fixture.h"
 #include "toolkit/label.h"
+#include "toolkit/localization.h"
 
 namespace keyhole::testing {
 namespace {
@@ -184,6 +185,25 @@ TEST_F(Panel, ItemsTakenBeforeThePanelExistedAreShownWhenItStarts) {
   Take(items_[1]);
   BuildPanel();
   EXPECT_EQ(Column(), "A B - - - -");
+}
+
+// Outside a level of the catalogue the caption names the panel: the table's "inventory", or the
+// English word when the table lacks the key.
+TEST_F(Panel, TheCaptionOutsideALevelNamesThePanelFromTheTable) {
+  const struct {
+    const char* table;
+    const char* caption;
+  } cases[] = {{"KEY,English\ninventory,Bag\n", "Bag"},
+               {"KEY,English\nother,Other\n", "Inventory"}};
+  for (const auto& c : cases) {
+    BuildPanel();
+    toolkit::Localization::Current() = toolkit::Localization::Parse(c.table);
+    toolkit::Label* caption = builder_->topCaption.get();
+    ASSERT_NE(caption, nullptr);
+    caption->node().AddComponent<UIInventoryCaptionController>();
+    game_.Step();
+    EXPECT_EQ(caption->text, c.caption) << c.table;
+  }
 }
 
 }  // namespace
