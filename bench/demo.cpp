@@ -16,7 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
     const double floor = collector.Median(b);
     return floor > 0 ? collector.Median(a) / floor : 0;
   };
+  std::printf("the largest level: %s\n", LevelName().c_str());
   keyhole::bench::PrintFigure("demo_largest_level_nodes", LargestLevel().nodes, "nodes", "none");
   keyhole::bench::PrintFigure("demo_cold_start_ms", collector.Median("BM_ColdStart"), "ms", "none");
   keyhole::bench::PrintFigure("demo_sdl_hello_ms", collector.Median("BM_SdlHelloFloor"), "ms",

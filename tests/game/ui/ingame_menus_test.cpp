@@ -308,16 +308,16 @@ TEST_F(MenuTest, TheTokenRowOpensTheFoundTokensAndLogsWhenItHasTooFew) {
     }
     return shown;
   };
-  EXPECT_EQ(signs(), "xx....");
+  EXPECT_EQ(signs(), "xx.....");
 
-  Game().SetCollectedItemsCount(7);  // more than the row's six tokens
+  Game().SetCollectedItemsCount(8);  // more than the row's seven tokens
   row->ShowAndHideItems();
   EXPECT_TRUE(game_.log().Contains("Items massive count != CollectedItemsCount"));
-  EXPECT_EQ(signs(), "xx....") << "unchanged";
+  EXPECT_EQ(signs(), "xx.....") << "unchanged";
 
-  Game().SetCollectedItemsCount(6);
+  Game().SetCollectedItemsCount(7);
   row->ShowAndHideItems();
-  EXPECT_EQ(signs(), "xxxxxx");
+  EXPECT_EQ(signs(), "xxxxxxx");
 
   row->itemsMas.clear();
   row->ShowAndHideItems();
