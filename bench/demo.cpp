@@ -3,7 +3,7 @@
 //
 // demo_cold_start_vs_sdl_hello: the game program started on the level (`--scene`, one frame, the
 // SDL backend on the dummy video and audio drivers, a data folder of an earlier run) until it has
-// exited after the level's first interactive frame, against tools/sdl_hello, a program that opens
+// exited after the level's first interactive frame, against support/sdl_hello, a program that opens
 // an SDL window on the same driver, presents one frame and quits. Both are whole process starts.
 // demo_level_switch_vs_parse: the switch from the level before it in the catalogue (its exit's
 // load, the old level destroyed, the file read, parsed and instantiated with its templates, the
