@@ -8,9 +8,10 @@
 // nearest hit per edge taken, and the piece's transform written.
 //
 // rule_drag_step_vs_floor: the same drag step (among four obstacles) on a piece that a position
-// rule of 25 blocks watches, against the step with no rule. The dragged piece's block is the
-// last and never passes, so every step walks all 25 blocks (four positions each, the matching
-// one last) and reports a loss.
+// rule of 25 blocks watches, against the step with no rule. The dragged piece's block passes at
+// both places the piece takes, and the last of the other blocks never passes, so every step
+// reads all 25 positions (four listed positions each, the matching one last) whatever the order
+// the rule reads its blocks in, and reports a loss.
 //
 // look_at_vs_floor: 100 look-at needles aimed at a target that moves 3 degrees around them per
 // frame (every needle turns), against 100 atan2 calls plus angle writes on plain nodes that
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/figures.h"
@@ -172,13 +174,15 @@ void RuleDragStep(benchmark::State& state, bool watched) {
     other->transform().SetLocalPosition({-2000.0f - 30.0f * i, 500.0f, 0.0f});
     PositionBlock block;
     block.gameplayObject = other->AddComponent<GameplayObject>();
-    block.positions = {{1, 1}, {2, 2}, {3, 3}, {-2000 - 30 * i, 500}};
+    bool fails = i == kRuleBlocks - 2;
+    block.positions = {{1, 1}, {2, 2}, {3, 3}, {fails ? 4 : -2000 - 30 * i, 500}};
     rule->PositionBlocks.push_back(block);
   }
-  PositionBlock last;
-  last.gameplayObject = piece->GetComponent<GameplayObject>();
-  last.positions = {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
-  rule->PositionBlocks.push_back(last);
+  // The two places of the piece: (90, 20) out, (70, 0) back.
+  PositionBlock dragged;
+  dragged.gameplayObject = piece->GetComponent<GameplayObject>();
+  dragged.positions = {{1, 1}, {2, 2}, {90, 20}, {70, 0}};
+  rule->PositionBlocks.push_back(dragged);
   long reports = 0;
   rule->CheckWinCompleted.Subscribe([&](WinRule*, const CheckWinArgs& e) {
     if (!e.IsWin) ++reports;
@@ -187,6 +191,7 @@ void RuleDragStep(benchmark::State& state, bool watched) {
   if (watched) rule->StartCheck();
   DragSteps(state, *piece->GetComponent<DragComponent>(), *piece);
   if (watched && reports == 0) state.SkipWithError("the rule was never judged");
+  if (!rule->PositionBlocks.back().Passes()) state.SkipWithError("the piece left its places");
 }
 
 void BM_RuleDragStep(benchmark::State& state) {
@@ -287,8 +292,14 @@ BENCHMARK(BM_LookAtFloor)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The steps and their floors run in turns, so that a change of the machine's load meets both
+  // alike.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
   keyhole::bench::MedianCollector collector;
-  keyhole::bench::RunAll(argc, argv, collector);
+  keyhole::bench::RunAll(count, args.data(), collector);
   auto ratio = [&](const char* name, const char* floor) {
     double f = collector.Median(floor);
     return f > 0 ? collector.Median(name) / f : 0.0;
