@@ -158,11 +158,7 @@ bool PositionBlock::Passes() const {
   const GameplayObject* object = gameplayObject.get();
   if (!object) return false;
   // Position(), read through the node's own transform: every evaluation reads each block.
-  Vector2i at = Vector2i::FromVector3(object->node().transform().localPosition());
-  return std::any_of(positions.begin(), positions.end(), [&](Vector2i p) {
-    if (deltaDistance == 0.0f) return at == p;
-    return (at - p).Magnitude() <= deltaDistance;
-  });
+  return PassesAt(Vector2i::FromVector3(object->node().transform().localPosition()));
 }
 
 bool RotationBlock::Passes() const {
@@ -198,8 +194,9 @@ bool AllPass(const std::vector<Block>& blocks) {
 }  // namespace
 
 void PositionRule::StartCheck() {
-  Watch(BlockObjects(PositionBlocks), Watched::Position,
-        [](WinRule& rule, GameplayObject*) { static_cast<PositionRule&>(rule).CheckWin(); });
+  Watch(BlockObjects(PositionBlocks), Watched::Position, [](WinRule& rule, GameplayObject* sender) {
+    static_cast<PositionRule&>(rule).CheckWinAfter(sender);
+  });
 }
 
 std::vector<GameplayObject*> PositionRule::GetGameplayObjects() const {
@@ -209,7 +206,39 @@ std::vector<GameplayObject*> PositionRule::GetGameplayObjects() const {
 }
 
 void PositionRule::CheckWin() {
-  OnCheckWinCompleted(AllPass(PositionBlocks));
+  CheckWinAfter(nullptr);
+}
+
+void PositionRule::CheckWinAfter(const GameplayObject* moved) {
+  const size_t count = PositionBlocks.size();
+  if (_places.size() != count) _places.assign(count, Place{});
+  // The moved piece's blocks first: a piece that has just left its place decides at once.
+  // Reading a position has no effects, so the order changes nothing else.
+  engine::ObjectId first = moved ? moved->GetObjectId() : engine::ObjectId{};
+  bool win = true;
+  if (!first.IsNone()) {
+    for (size_t i = 0; win && i < count; ++i) {
+      if (PositionBlocks[i].gameplayObject.id() == first) win = BlockPasses(i);
+    }
+  }
+  for (size_t i = 0; win && i < count; ++i) {
+    if (first.IsNone() || PositionBlocks[i].gameplayObject.id() != first) win = BlockPasses(i);
+  }
+  OnCheckWinCompleted(win);
+}
+
+bool PositionRule::BlockPasses(size_t index) {
+  const PositionBlock& block = PositionBlocks[index];
+  Place& place = _places[index];
+  engine::ObjectId id = block.gameplayObject.id();
+  if (place.id != id) {
+    const GameplayObject* object = block.gameplayObject.get();
+    place.id = id;
+    place.transform = object ? &object->node().transform() : nullptr;
+  }
+  // A destroyed object's id reads none from then on (its slot's generation moved on).
+  if (!place.transform || !engine::ObjectRegistry::Lookup(id)) return false;
+  return block.PassesAt(Vector2i::FromVector3(place.transform->localPosition()));
 }
 
 void RotationRule::StartCheck() {

@@ -3,8 +3,9 @@
 //
 // A rule is evaluated only inside the change events of its pieces, never when checking starts,
 // so an arrangement that already wins at the start is not a win until a piece changes. Each
-// evaluation walks the blocks in order and reports a loss at the first block that fails, a win
-// when all pass. A block without an object never passes (and is logged when checking starts).
+// evaluation reports a loss at the first block that fails, a win when all pass; the blocks are
+// walked in order (a position rule reads the moved piece's blocks first). A block without an
+// object never passes (and is logged when checking starts).
 //
 // Checking runs from StartCheck to EndCheck. Each distinct object is subscribed once, however
 // many blocks name it, and a rule ignores events while it is not checking: an event raise keeps
@@ -20,6 +21,10 @@
 #include "engine/object.h"
 #include "game/scene/gameplay_object.h"
 #include "game/scene/vector2i.h"
+
+namespace keyhole::engine {
+class Transform;
+}
 
 namespace keyhole {
 
@@ -73,6 +78,17 @@ class PositionBlock {
   float deltaDistance = 0.0f;
   std::vector<Vector2i> positions;
   bool Passes() const;
+  // An object at `at` stands on one of the positions. Inline: an evaluation calls it per block.
+  bool PassesAt(Vector2i at) const {
+    if (deltaDistance == 0.0f) {
+      for (Vector2i p : positions)
+        if (p == at) return true;
+      return false;
+    }
+    for (Vector2i p : positions)
+      if ((at - p).Magnitude() <= deltaDistance) return true;
+    return false;
+  }
 
  private:
   KEYHOLE_REFLECTED(PositionBlock);
@@ -111,6 +127,18 @@ class PositionRule final : public WinRule {
 
  private:
   KEYHOLE_REFLECTED(PositionRule);
+  // An evaluation on a change of `moved` (nullptr: none in particular).
+  void CheckWinAfter(const GameplayObject* moved);
+  bool BlockPasses(size_t index);
+  // The transform of each block's object beside the object's id, so that an evaluation reads a
+  // position without going through the object: while the id names a live object, its node, and
+  // so its transform, is the same. Filled, and refreshed when a block names another object, by
+  // the evaluations.
+  struct Place {
+    engine::ObjectId id;
+    const engine::Transform* transform = nullptr;
+  };
+  std::vector<Place> _places;
 };
 
 // Every block's object stands at one of its angles (within delta, no wrap-around at +-180).

@@ -51,6 +51,7 @@ inline int32_t RoundHalfToEven(float value) {
   }
   int32_t whole = static_cast<int32_t>(value);         // toward zero
   float fraction = value - static_cast<float>(whole);  // exact
+  if (fraction == 0.0f) return whole;                  // pieces at rest stand on whole numbers
   bool odd = (whole & 1) != 0;
   if (fraction > 0.5f || (fraction == 0.5f && odd)) return whole + 1;
   if (fraction < -0.5f || (fraction == -0.5f && odd)) return whole - 1;

@@ -112,6 +112,47 @@ TEST_F(WinTest, APositionMatchesExactlyOrWithinDeltaDistance) {
   EXPECT_EQ(reports.size(), 1u) << "nothing is reported after EndCheck";
 }
 
+// A piece named by two blocks, the moved piece's blocks read before the others, a block pointed
+// at another piece while checking, and a piece destroyed while checking.
+TEST_F(WinTest, APositionRuleJudgesEveryBlockWhicheverPieceMoves) {
+  auto& rule = Asset<PositionRule>("slide-rule");
+  GameplayObject* tile = Piece("Tile");
+  GameplayObject* tile2 = Piece("Tile2");
+  auto block = [](GameplayObject* piece, std::vector<Vector2i> at) {
+    PositionBlock made;
+    made.gameplayObject = piece;
+    made.positions = std::move(at);
+    return made;
+  };
+  rule.PositionBlocks = {block(tile2, {{100, 0}}), block(tile, {{0, 0}, {5, 0}}),
+                         block(tile, {{0, 0}})};
+  std::vector<bool> reports;
+  rule.CheckWinCompleted.Subscribe(
+      [&](WinRule*, const CheckWinArgs& e) { reports.push_back(e.IsWin); });
+  rule.StartCheck();
+  tile->SetPosition({5, 0});    // passes its first block, not its second
+  tile->SetPosition({0, 0});    // both
+  tile2->SetPosition({50, 0});  // its own block fails
+  tile2->SetPosition({100, 0});
+  EXPECT_EQ(reports, (std::vector<bool>{false, true, false, true}));
+
+  reports.clear();
+  rule.PositionBlocks[0].gameplayObject = tile;  // Tile stands at (0, 0), not (100, 0)
+  tile2->SetPosition({90, 0});
+  tile2->SetPosition({100, 0});
+  rule.PositionBlocks[0].gameplayObject = tile2;
+  tile->SetPosition({1, 0});
+  tile->SetPosition({0, 0});
+  EXPECT_EQ(reports, (std::vector<bool>{false, false, false, true}));
+
+  reports.clear();
+  engine::DestroyImmediate(&tile2->node());
+  tile->SetPosition({5, 0});
+  tile->SetPosition({0, 0});
+  EXPECT_EQ(reports, (std::vector<bool>{false, false})) << "a destroyed piece never passes";
+  rule.EndCheck();
+}
+
 TEST_F(WinTest, AnglesAreJudgedInTheRangeThePieceReports) {
   struct Row {
     int angle;  // listed
