@@ -1,7 +1,5 @@
 #include "game/promo/promotion_manager.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <vector>
 
@@ -63,14 +61,9 @@ void Fail(PromoState& promo, const std::string& why) {
 // declares more than kMaxImageSide a side.
 std::optional<engine::Image> DecodePicture(const std::vector<uint8_t>& bytes,
                                            const std::string& link) {
-  std::optional<engine::ImageHeader> header = engine::ReadImageHeader(bytes.data(), bytes.size());
-  if (!header) {
-    engine::log::Warning("Cross-promotion: the picture at {} is not a PNG or JPEG image", link);
-    return std::nullopt;
-  }
-  if (header->width > Constants::kMaxImageSide || header->height > Constants::kMaxImageSide) {
-    engine::log::Warning("Cross-promotion: the picture at {} is {}x{}, over {} a side", link,
-                         header->width, header->height, Constants::kMaxImageSide);
+  std::string why;
+  if (!CheckPictureHeader(bytes.data(), bytes.size(), &why)) {
+    engine::log::Warning("Cross-promotion: the picture at {} is refused: {}", link, why);
     return std::nullopt;
   }
   return engine::Image::Decode(bytes.data(), bytes.size(), link);
@@ -101,68 +94,14 @@ void FeatureInfo::SetImage(std::shared_ptr<const engine::Image> image) {
   imageChanged.Raise();
 }
 
-bool FeatureInfo::SetInfo(const std::map<std::string, std::string>& info) {
-  auto link = info.find(Constants::FeatureLinkKey);
-  auto image = info.find(Constants::FeatureImageKey);
-  if (link == info.end() || image == info.end() || link->second.empty() || image->second.empty())
-    return false;
-  link_ = link->second;
-  imageUrl_ = image->second;
+bool FeatureInfo::SetInfo(const PromotionValues& info) {
+  std::optional<std::string_view> link = info.Find(Constants::FeatureLinkKey);
+  std::optional<std::string_view> image = info.Find(Constants::FeatureImageKey);
+  if (!link || !image || link->empty() || image->empty()) return false;
+  link_ = *link;
+  imageUrl_ = *image;
   return true;
 }
-
-namespace Utilities {
-
-namespace {
-
-// Document order, depth first: an element start sets the name, each text node files its text
-// under it. False when a name would carry text twice.
-bool CollectValues(const pugi::xml_node& parent, const char*& current,
-                   std::map<std::string, std::string>& values) {
-  for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
-    const pugi::xml_node_type type = node.type();
-    if (type == pugi::node_element) {
-      current = node.name();
-      if (!CollectValues(node, current, values)) return false;
-    } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-      if (!values.try_emplace(current, node.value()).second) return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-std::optional<std::map<std::string, std::string>> GetDictionaryFromXml(const std::string& xml) {
-  pugi::xml_document document;
-  if (!document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
-    return std::nullopt;
-  std::map<std::string, std::string> values;
-  const char* current = "";
-  if (!CollectValues(document, current, values)) return std::nullopt;
-  return values;
-}
-
-std::string ToAsciiText(const std::vector<uint8_t>& bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    uint8_t b = bytes[i];
-    if (b < 0x80) {
-      text.push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    // One '?' per character: skip the continuation bytes of a multi-byte sequence.
-    text.push_back('?');
-    ++i;
-    while (i < bytes.size() && (bytes[i] & 0xC0) == 0x80)
-      ++i;
-  }
-  return Trim(text);
-}
-
-}  // namespace Utilities
 
 void PromotionManager::Init() {
   PromoState& promo = State();

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,20 +27,13 @@
 #include "engine/event.h"
 #include "engine/image.h"
 #include "engine/object.h"
+#include "game/promo/promotion_document.h"
 
 namespace keyhole::toolkit {
 class Texture;
 }  // namespace keyhole::toolkit
 
 namespace keyhole::CustomPromotion {
-
-struct Constants {
-  static constexpr const char* FeatureLinkKey = "mangFeat_link_and";
-  static constexpr const char* FeatureImageKey = "mangFeat_img";
-  static constexpr size_t kMaxDocumentBytes = 64u * 1024;
-  static constexpr size_t kMaxImageBytes = 4u * 1024 * 1024;
-  static constexpr int kMaxImageSide = 2048;
-};
 
 class FeatureInfo {
  public:
@@ -53,7 +45,7 @@ class FeatureInfo {
   void SetImage(std::shared_ptr<const engine::Image> image);
   // Takes Link and ImageUrl from a document's values; false (nothing changed) when either is
   // missing or empty.
-  bool SetInfo(const std::map<std::string, std::string>& info);
+  bool SetInfo(const PromotionValues& info);
 
   // Raised when the picture changes (the downloaded one replaces the blank one).
   engine::Event<> imageChanged;
@@ -63,16 +55,6 @@ class FeatureInfo {
   std::string link_;
   std::shared_ptr<const engine::Image> image_;
 };
-
-namespace Utilities {
-// The document as a flat list of text values, each under the name of the element opened last
-// before it. None for a document that is not well-formed or that files text twice under one
-// name.
-std::optional<std::map<std::string, std::string>> GetDictionaryFromXml(const std::string& xml);
-// Bytes from the server as text: characters outside ASCII become '?', surrounding white space
-// is trimmed.
-std::string ToAsciiText(const std::vector<uint8_t>& bytes);
-}  // namespace Utilities
 
 class PromotionManager {
  public:
