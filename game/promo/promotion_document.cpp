@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace keyhole::CustomPromotion {
 namespace {
@@ -46,7 +47,10 @@ std::optional<std::string_view> PromotionValues::Find(std::string_view name) con
 }
 
 std::optional<PromotionValues> ReadPromotionValues(std::string_view xml) {
-  if (xml.empty()) return std::nullopt;
+  // XML text has no NUL character. Refusing one here also keeps the in-place parse honest: it
+  // takes a NUL for the end of its buffer, and after a cut-short tag ("<a/" then a NUL) whose
+  // buffer happens to end in '>' it reports success where a parse of a copy reports the error.
+  if (xml.empty() || std::memchr(xml.data(), 0, xml.size())) return std::nullopt;
   PromotionValues result;
   // The parse works in place on this copy (as pugixml's own load_buffer does on its copy), so
   // names and values stay in it, unescaped and terminated, after the parser is gone. No

@@ -53,7 +53,8 @@ class PromotionValues {
   std::vector<Value> values_;
 };
 
-// Reads a document; none when it is not well-formed or when a name would carry text twice.
+// Reads a document; none when it is not well-formed (a NUL character included) or when a name
+// would carry text twice.
 std::optional<PromotionValues> ReadPromotionValues(std::string_view xml);
 
 namespace Utilities {
