@@ -145,6 +145,9 @@ struct HttpClient::Transfer {
                      static_cast<long>(request.lowSpeedWindow.count()));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_blob trusted{request.trustedCertificates.data(), request.trustedCertificates.size(),
+                      CURL_BLOB_COPY};
+    if (!request.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trusted);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Every encoding the library knows; the cap applies to the decoded bytes.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");

@@ -46,6 +46,9 @@ struct HttpRequest {
   // A transfer slower than lowSpeedBytes per second for lowSpeedWindow is given up.
   long lowSpeedBytes = 512;
   std::chrono::seconds lowSpeedWindow{10};
+  // Certificates (PEM) to trust instead of the system's store; empty: the system's store.
+  // Verification is never off: this only names whom to trust.
+  std::string trustedCertificates;
 };
 
 struct HttpResult {

@@ -102,6 +102,58 @@ TEST_F(HttpTest, RetriesAreBoundedAndPermanentFailuresAreNotRetried) {
   EXPECT_EQ(server.notFoundHits, 1);
 }
 
+// The protocol rules on real chains of redirects: http and https only at every hop, no step down
+// from https to http anywhere in a chain that began on https, at most 5 redirects, success on 2xx
+// only. The https server's certificate is trusted through the request alone, so the second row
+// shows that verification is on.
+TEST_F(HttpTest, ProtocolRulesHoldOnEveryHopOfARedirectChain) {
+  testing::LoopbackServer secure(testing::LoopbackServer::Tls::On);
+  auto via = [](const testing::LoopbackServer& from, const std::string& to) {
+    return from.Url("/redirect?to=" + httplib::detail::encode_query_param(to));
+  };
+  const std::string plainOk = server.Url("/ok");
+  struct Case {
+    const char* what;
+    std::string url;
+    bool ok;
+    const char* body = "";
+    bool trusted = true;
+  };
+  const Case cases[] = {
+      {"https, the server's certificate trusted", secure.Url("/ok"), true, "hello"},
+      {"https, the system's store only", secure.Url("/ok"), false, "", false},
+      {"https to https", via(secure, secure.Url("/ok")), true, "hello"},
+      {"https to http", via(secure, plainOk), false},
+      {"https to https to http", via(secure, via(secure, plainOk)), false},
+      {"https to http to https", via(secure, via(server, secure.Url("/ok"))), false},
+      {"http to https", via(server, secure.Url("/ok")), true, "hello"},
+      {"five redirects", server.Url("/hops/5"), true, "arrived"},
+      {"six redirects", server.Url("/hops/6"), false},
+      {"a redirect to ftp", via(server, "ftp://127.0.0.1:1/x"), false},
+      {"a redirect to gopher", via(server, "gopher://127.0.0.1:1/x"), false},
+      {"a redirect to dict", via(server, "dict://127.0.0.1:1/x"), false},
+      {"a redirect to a file", via(server, "file:///etc/hostname"), false},
+      {"204, no content", server.Url("/status/204"), true},
+      {"300 without a location", server.Url("/status/300"), false},
+      {"302 without a location", server.Url("/status/302"), false},
+      {"304, not modified", server.Url("/status/304"), false},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request = Quick("");
+    request.url = c.url;
+    if (c.trusted) request.trustedCertificates = secure.Certificate();
+    auto result = Run(request);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->ok, c.ok) << c.what << ": " << result->error;
+    EXPECT_EQ(std::string(result->body.begin(), result->body.end()), c.body) << c.what;
+    if (!c.ok) {
+      EXPECT_TRUE(result->permanent) << c.what << ": " << result->error;
+      EXPECT_EQ(result->attempts, 1) << c.what;
+    }
+  }
+  EXPECT_EQ(server.okHits, 0) << "no chain that began on https reached the http server";
+}
+
 TEST_F(HttpTest, ASlowPeerIsGivenUpByTheSpeedFloor) {
   HttpRequest request = Quick("/slow");
   request.maxAttempts = 1;

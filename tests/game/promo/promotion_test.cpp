@@ -90,6 +90,7 @@ TEST_F(PromotionTest, BadDocumentsAndPicturesGiveNoFeatureOrKeepTheBlankPicture)
   };
   const Case cases[] = {
       {"not well-formed", "<feature><mangFeat_img>x</feature>"},
+      {"a NUL character", Document("http://a/b.png", "http://a/c") + std::string("<x/\0>", 5)},
       {"no link", "<feature><mangFeat_img>http://a/b.png</mangFeat_img></feature>"},
       {"a value twice",
        Document("http://a/b.png", "http://a/c") + "<mangFeat_img>http://a/d.png</mangFeat_img>"},
