@@ -13,19 +13,25 @@ namespace {
 
 using Value = PromotionValues::Value;
 
-// Document order, depth first: an element start sets the name, each text node files its text
-// under it. A name's length is taken only when text is filed under it.
-void CollectValues(const pugi::xml_node& parent, const char*& current, std::vector<Value>& values) {
-  for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
+// Document order (the parser's own walk, one call per node): an element start sets the name,
+// each text node files its text under it. A name's length is taken only when text is filed.
+class Collector final : public pugi::xml_tree_walker {
+ public:
+  explicit Collector(std::vector<Value>& values) : values_(values) {}
+  bool for_each(pugi::xml_node& node) override {
     const pugi::xml_node_type type = node.type();
     if (type == pugi::node_element) {
-      current = node.name();
-      CollectValues(node, current, values);
+      current_ = node.name();
     } else if (type == pugi::node_pcdata || type == pugi::node_cdata) {
-      values.emplace_back(current, node.value());
+      values_.emplace_back(current_, node.value());
     }
+    return true;
   }
-}
+
+ private:
+  std::vector<Value>& values_;
+  const char* current_ = "";
+};
 
 std::string Trim(std::string_view text) {
   size_t begin = 0, end = text.size();
@@ -63,8 +69,8 @@ std::optional<PromotionValues> ReadPromotionValues(std::string_view xml) {
       return std::nullopt;
     // A promotion document has a handful of values: one allocation for all of them.
     result.values_.reserve(16);
-    const char* current = "";
-    CollectValues(document, current, result.values_);
+    Collector collector(result.values_);
+    document.traverse(collector);
   }
   std::vector<Value>& values = result.values_;
   std::sort(values.begin(), values.end(),
