@@ -95,7 +95,10 @@ bool LoadLevelAction::Invoke() {
     FailHandler();
     return true;
   }
-  game->LevelHelper().WinLevel();
+  // The secret room is no level of the catalogue: finishing it leaves the actual level as it is
+  // (entered from a level's item screen, that level would count as done; from the level list,
+  // whose indices are unset, the catalogue would log an error).
+  if (!game->IsSecretRoom()) game->LevelHelper().WinLevel();
   InGameMenuController* host = game->GameMenuController();
   if (game->NeedRate() && host) {
     if (!game->IsSecretRoom()) {

@@ -1,6 +1,6 @@
-// The level exit: LoadLevelAction finishes the level in the catalogue, may ask for a rating
-// through the in-level menu host, shows the loading overlay, and goes to the next level, to a
-// named scene or to the end-of-game panel.
+// The level exit: LoadLevelAction finishes the level in the catalogue (not in the secret room,
+// which is none of its levels), may ask for a rating through the in-level menu host, shows the
+// loading overlay, and goes to the next level, to a named scene or to the end-of-game panel.
 //
 //   { "id": "exit", "type": "LoadLevelAction", "fields": { "LevelName": "[Next Level]" } }
 //

@@ -295,6 +295,31 @@ TEST(LevelExit, TheEndOfTheGame) {
   }
 }
 
+// The secret room's exit ends the game and leaves the catalogue alone: the room is none of its
+// levels, so the level the player came from (an open one, through its item screen) stays open,
+// and from the level list (no actual level) the catalogue has nothing to complain about.
+TEST(LevelExit, TheSecretRoomEndsTheGameWithoutFinishingALevel) {
+  for (int level : {1, -1}) {
+    SCOPED_TRACE(level < 0 ? "from the level list" : "from an open level");
+    ExitGame game(MakeCatalogue({{D, O}}));
+    game.Register("SecretRoom", LevelScene({.exit = "[Win all Game]", .host = true}));
+    auto items = UserSettings::Get<ItemSettings>();
+    items->SetItemsCount(2);
+    UserSettings::Set(items);
+    game.manager->SetCollectedItemsCount(2);
+    game.manager->SetIsSecretRoom(true);
+    game.catalogue->SetActualPackIndex(level < 0 ? -1 : 0);
+    game.catalogue->SetActualLevelIndex(level);
+    ASSERT_TRUE(game.game().engine().scenes().LoadSceneNow("SecretRoom"));
+    game.game().Step();
+    game.Tap("Exit");
+    EXPECT_EQ(game.State(0, 1), O);
+    EXPECT_EQ(game.game().log().Count("not correct indexes"), 0u);
+    EXPECT_EQ(game.Active(), "SecretRoom");
+    EXPECT_TRUE(game.PanelShown("WinGameMenu"));
+  }
+}
+
 // A level that cannot be loaded: the overlay goes and the start menu loads; when the start menu
 // cannot load either, the player stays where they are and nothing is asked again.
 TEST(LevelExit, ALevelThatCannotBeLoadedLeadsToTheStartMenu) {
