@@ -250,6 +250,60 @@ TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevel, ::testing::ValuesIn(Levels()),
                          [](const auto& level) { return level.param.scene; });
 
+// The bonus level's walkthrough (secret_room.play) for a player who has finished every level and
+// found every golden key: in through the level list's secret-room button, the vault solved, and
+// its exit the end of the game, whose Proceed opens the more-games menu and its Back the start
+// menu. The catalogue and the key count stay as they were: the vault is no level of the catalogue.
+TEST(DemoSecretRoom, TheWalkthroughOpensTheVaultAndTheEndLeadsToMoreGames) {
+  TempDir work;
+  const std::filesystem::path settings = work.path() / "data" / "UserSettings";
+  const std::string done = CatalogueUpTo(Levels().size());
+  WriteFile(settings / "PackConfig.xml", done);
+  WriteFile(settings / "UserData.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<UserData savedlevelindex=\"-1\" collecteditemscount=\"7\" />\n");
+  ProgramRun run =
+      RunCommand("cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
+                 "' --headless --lang English --content '" + DemoContentDir().string() +
+                 "' --data-dir '" + (work.path() / "data").string() + "' --script '" +
+                 (FixtureDir("demo") / "secret_room.play").string() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(run.Has("[error]")) << run.output;
+  EXPECT_FALSE(run.Has("[warning]")) << run.output;
+  EXPECT_TRUE(run.Has("ACTION! Load level: [Win all Game]")) << run.output;
+  // The start menu twice: where the script starts, and behind the more-games menu's Back.
+  const std::regex startMenu("Scene loaded: StartMenu");
+  EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), startMenu),
+                          std::sregex_iterator()),
+            2)
+      << run.output;
+  EXPECT_EQ(ReadFile(settings / "PackConfig.xml"), done);
+  EXPECT_NE(ReadFile(settings / "UserData.xml").find("collecteditemscount=\"7\""),
+            std::string::npos);
+  const Sample samples[] = {
+      {"vault_start.png", 280, 300, "the shut stone door", [](engine::Rgba8 p) { return !Lit(p); }},
+      {"vault_room.png", kCellLeft, CellY(0), "the crowbar's cell", Filled},
+      {"vault_niche.png", 870, 325, "the gem behind the block", Red},
+      {"vault_niche.png", kCellLeft, CellY(0), "the crowbar used up", Dark},
+      {"vault_rings.png", 410, 330, "the left ring's arrow, down", Lit},
+      {"vault_rings_open.png", 370, 360, "the left ring's arrow, left", Lit},
+      {"vault_rings_open.png", 410, 330, "the left ring's arrow gone from below",
+       [](engine::Rgba8 p) { return !Lit(p); }},
+      {"vault_chest.png", 580, 470, "the empty socket", Black},
+      {"vault_chest_open.png", 580, 320, "the gold in the open chest", Lit},
+      {"vault_door.png", 280, 300, "the daylight through the open door", Lit},
+      {"vault_door.png", kCellLeft, CellY(0), "everything used", Dark},
+      {"vault_end.png", 640, 250, "the end-of-game card",
+       [](engine::Rgba8 p) { return p.r > 230 && p.g > 220 && p.b > 200; }},
+  };
+  for (const Sample& s : samples) {
+    auto shot = engine::Image::Load(work.path() / s.shot);
+    ASSERT_TRUE(shot) << s.shot;
+    engine::Rgba8 p = shot->at(s.x, s.y);
+    EXPECT_TRUE(s.holds(p)) << s.shot << ": " << s.what << " " << Text(p);
+  }
+}
+
 // Every level of the shipped catalogue has its scene, its tile picture (named after the scene, as
 // its icon is) and a walkthrough above.
 TEST(DemoCatalogue, EveryLevelHasItsSceneItsPictureAndAWalkthrough) {

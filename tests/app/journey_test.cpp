@@ -2,7 +2,8 @@
 // level solved to its exit, the next level, its options through the button bar with the music
 // switched off, and back to the game; then a second start on the same data folder, which keeps
 // the progress and the switch. And the whole game: every level's walkthrough in one run from the
-// start menu to the end-of-game panel, and a second start that keeps what the player did.
+// start menu to the end-of-game panel, on into the secret room and through it, and a second start
+// that keeps what the player did.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -85,7 +86,22 @@ std::string WholeGame() {
     }
     first = false;
   }
-  return script + "wait 2\nscreenshot full_game_end.png\n";
+  script += "wait 2\nscreenshot full_game_end.png\n";
+  // With every key found, the end's Proceed enters the secret room: its walkthrough from the
+  // room's first frame (its way in through the level list dropped), with one screenshot kept,
+  // the end-of-game panel it leads to.
+  std::istringstream lines(ReadFile(demo / "secret_room.play"));
+  bool inRoom = false;
+  script += "tap ui/menus/win/proceed\n";
+  for (std::string line; std::getline(lines, line);) {
+    inRoom = inRoom || line.starts_with("expect Scene loaded: SecretRoom");
+    if (!inRoom) continue;
+    if (line.starts_with("screenshot "))
+      script += line == "screenshot vault_end.png" ? "screenshot full_game_secret_end.png\n" : "";
+    else
+      script += line + "\n";
+  }
+  return script;
 }
 
 bool SamePixels(const engine::Image& a, const engine::Image& b, int x0, int y0, int x1, int y1) {
@@ -118,6 +134,15 @@ TEST(Journey, TheWholeGameFromTheStartMenuToTheEndAndASecondStartKeepsProgressOp
   ASSERT_TRUE(end);
   engine::Rgba8 card = end->at(640, 250);
   EXPECT_TRUE(card.r > 230 && card.g > 220 && card.b > 200) << "the end-of-game card";
+  // On into the secret room and through it: its end is the same card with the other text (the
+  // room is done, not open), and its Proceed opens the more-games menu, whose Back goes home.
+  EXPECT_TRUE(first.Has("Scene loaded: SecretRoom")) << first.output;
+  EXPECT_TRUE(first.Has("ACTION! Load level: [Win all Game]")) << first.output;
+  EXPECT_TRUE(first.Has("Scene loaded: MoreGamesMenu")) << first.output;
+  auto secretEnd = engine::Image::Load(work.path() / "full_game_secret_end.png");
+  ASSERT_TRUE(secretEnd);
+  EXPECT_TRUE(SamePixels(*end, *secretEnd, 260, 160, 1020, 240)) << "the card and its title";
+  EXPECT_FALSE(SamePixels(*end, *secretEnd, 460, 290, 1000, 370)) << "the mentor's text";
 
   ProgramRun second = PlayDemo(FixtureDir("demo") / "full_game_again.play", work);
   ASSERT_EQ(second.status, 0) << second.output;
