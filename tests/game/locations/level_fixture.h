@@ -69,6 +69,7 @@ inline std::string LevelText(const std::vector<RoomText>& rooms, const std::stri
 class LevelTest : public ::testing::Test {
  protected:
   LevelTest() : game_(Options()) {}
+  explicit LevelTest(TestGameOptions options) : game_(std::move(options)) {}
 
   static TestGameOptions Options() {
     TestGameOptions options;

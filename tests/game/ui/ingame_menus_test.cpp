@@ -4,7 +4,9 @@
 // outside, the tap order of the audio switches, the token row and the collected-items displays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/audio/audio_manager.h"
@@ -34,6 +36,9 @@ std::string LevelWithMenus() {
 
 class MenuTest : public LevelTest {
  protected:
+  MenuTest() = default;
+  explicit MenuTest(TestGameOptions options) : LevelTest(std::move(options)) {}
+
   void SetUp() override {
     scenes().sceneLoaded.Subscribe([this](const std::string& name) { loaded_.push_back(name); });
     // Scenes other issues bring: empty stand-ins that only have to exist.
@@ -141,21 +146,57 @@ TEST_F(MenuTest, WithAllItemsTheEndEntersTheSecretRoomAndAfterItMoreGames) {
                             GameConstants::SceneMoreGamesMenu, GameConstants::SceneStartMenu}));
 }
 
-TEST_F(MenuTest, WithAllItemsATapOnTheStatusScreenEntersTheRoomSilentlyWhenItExists) {
-  SetItems(12, 12);
-  for (bool roomExists : {false, true}) {
-    SCOPED_TRACE(roomExists ? "with the room" : "without the room");
-    if (roomExists) RegisterLevel(GameConstants::SceneSecretRoom);
-    Open(GameConstants::SceneItemCollectionStatus);
-    EXPECT_EQ(Find<toolkit::Label>("Caption")->text, "All keys found!");
-    game_.StepSeconds(0.5);
-    TapNode("Frame");
-    EXPECT_EQ(PlayingEffects(), 0u) << "no tap sound on the way in";
-    Settle();
-    EXPECT_EQ(SceneName(),
-              roomExists ? GameConstants::SceneSecretRoom : GameConstants::SceneStartMenu);
-    EXPECT_EQ(Game().IsSecretRoom(), roomExists);
+// The demo content without its secret room: every entry linked, the scene file left out.
+struct ContentWithoutSecretRoom {
+  ContentWithoutSecretRoom() {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(DemoContentDir())) {
+      if (entry.path().filename() != "Scenes")
+        fs::create_directory_symlink(entry.path(), folder.path() / entry.path().filename());
+    }
+    fs::create_directory(folder.path() / "Scenes");
+    for (const auto& entry : fs::directory_iterator(DemoContentDir() / "Scenes")) {
+      if (entry.path().filename() != std::string(GameConstants::SceneSecretRoom) + ".json")
+        fs::create_symlink(entry.path(), folder.path() / "Scenes" / entry.path().filename());
+    }
   }
+  TestGameOptions Options() const {
+    TestGameOptions options;
+    options.renderFrames = false;
+    options.content = folder.path();
+    return options;
+  }
+  TempDir folder;
+};
+
+class MenuTestWithoutSecretRoom : private ContentWithoutSecretRoom, public MenuTest {
+ protected:
+  MenuTestWithoutSecretRoom() : MenuTest(ContentWithoutSecretRoom::Options()) {}
+};
+
+// With every item a tap on the status screen enters the room at once, silently; a game without
+// the room goes to the start menu and does not take the flag.
+TEST_F(MenuTest, WithAllItemsATapOnTheStatusScreenEntersTheRoomSilently) {
+  SetItems(12, 12);
+  RegisterLevel(GameConstants::SceneSecretRoom);
+  Open(GameConstants::SceneItemCollectionStatus);
+  EXPECT_EQ(Find<toolkit::Label>("Caption")->text, "All keys found!");
+  game_.StepSeconds(0.5);
+  TapNode("Frame");
+  EXPECT_EQ(PlayingEffects(), 0u) << "no tap sound on the way in";
+  Settle();
+  EXPECT_EQ(SceneName(), GameConstants::SceneSecretRoom);
+  EXPECT_TRUE(Game().IsSecretRoom());
+}
+
+TEST_F(MenuTestWithoutSecretRoom, WithAllItemsATapOnTheStatusScreenWithoutTheRoomGoesHome) {
+  SetItems(12, 12);
+  Open(GameConstants::SceneItemCollectionStatus);
+  game_.StepSeconds(0.5);
+  TapNode("Frame");
+  Settle();
+  EXPECT_EQ(SceneName(), GameConstants::SceneStartMenu);
+  EXPECT_FALSE(Game().IsSecretRoom());
 }
 
 // --- The item status panel ------------------------------------------------------------------
