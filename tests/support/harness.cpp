@@ -30,10 +30,12 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code error;
-  // Tests may leave read-only folders behind; make them writable so they can be removed.
+  // Tests may leave read-only folders behind; make them writable so they can be removed. A
+  // symbolic link is left as it is: the change would reach what it points at.
   for (auto it = fs::recursive_directory_iterator(path_, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    if (!it->is_symlink(error))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
   }
   fs::remove_all(path_, error);
 }
