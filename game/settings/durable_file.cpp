@@ -75,6 +75,17 @@ void SyncFolder(FileSystemCalls& calls, const fs::path& folder) {
 
 }  // namespace
 
+FileIdentity IdentifyFile(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return {};
+  return {true,
+          status.st_dev,
+          status.st_ino,
+          status.st_size,
+          static_cast<int64_t>(status.st_ctim.tv_sec),
+          static_cast<int64_t>(status.st_ctim.tv_nsec)};
+}
+
 void ReplaceFileDurably(const fs::path& file, std::string_view bytes, FileSystemCalls& calls) {
   fs::path pattern = file;
   pattern += ".tmp.XXXXXX";

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -40,6 +41,20 @@ class FileSystemCalls {
   // The calls that reach the system.
   static FileSystemCalls& System();
 };
+
+// Which file a path names and how it was last changed: equal identities mean no one replaced or
+// wrote it in between (the change time moves on every write, rename and truncation and cannot be
+// set back). `valid` is false when the path could not be looked at.
+struct FileIdentity {
+  bool valid = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity IdentifyFile(const std::filesystem::path& file);
 
 // Replaces `file` with `bytes` as described above. Throws SettingsWriteError.
 void ReplaceFileDurably(const std::filesystem::path& file, std::string_view bytes,

@@ -46,6 +46,7 @@ Settings::Settings(std::string defaultSettingsDirectory, fs::path currentSetting
 
 void Settings::SetFileSystemCalls(FileSystemCalls* calls) {
   calls_ = calls ? calls : &FileSystemCalls::System();
+  known_.clear();  // what the old calls wrote may not be on disk as the new ones would have it
 }
 
 std::string RecordFileName(const Settings::FileNameMap& names, std::string_view fullTypeName) {
@@ -81,10 +82,13 @@ std::shared_ptr<SettingsRecord> Settings::Load(std::string_view fullTypeName,
   if (!fs::exists(working, error) && !SeedFromDefault(working, create)) return nullptr;
 
   try {
+    // Looked at before it is read: a file replaced in between then differs from what is known.
+    const FileIdentity identity = IdentifyFile(working);
     auto text = engine::ReadFileBounded(working, kMaxRecordBytes);
     if (!text) throw SettingsFormatError("cannot be read: " + WhyUnreadable(working));
     auto record = create();
     ParseRecord(*record, *text);
+    if (identity.valid) known_[working.string()] = {std::move(*text), identity};
     return record;
   } catch (const std::exception& failure) {
     // The broken file stays as it is: it may be the player's only copy of their progress.
@@ -135,8 +139,17 @@ void Settings::Set(std::shared_ptr<SettingsRecord> data) {
   std::string fullTypeName(record.FullTypeName());
   noneKeyDictionary_[type] = data;
 
-  std::string bytes = SerializeRecord(record);
-  fs::path file = WorkingFile(fullTypeName);
+  Replace(WorkingFile(fullTypeName), SerializeRecord(record));
+}
+
+void Settings::Replace(const fs::path& file, std::string bytes) {
+  // The known file was read whole or written durably by this store, and nothing has changed it
+  // since: writing the same bytes again would leave the disk as it is.
+  auto known = known_.find(file.string());
+  if (known != known_.end()) {
+    if (known->second.bytes == bytes && known->second.identity == IdentifyFile(file)) return;
+    known_.erase(known);  // whatever happens below, the file is no longer the known one
+  }
   try {
     ReplaceFileDurably(file, bytes, *calls_);
   } catch (const SettingsWriteError& error) {
@@ -144,6 +157,9 @@ void Settings::Set(std::shared_ptr<SettingsRecord> data) {
     if (error.code() != std::errc::no_such_file_or_directory) throw;
     CreateFolderDurably(currentSettingsDirectory_, *calls_);
     ReplaceFileDurably(file, bytes, *calls_);
+  }
+  if (FileIdentity identity = IdentifyFile(file); identity.valid) {
+    known_[file.string()] = {std::move(bytes), identity};
   }
 }
 

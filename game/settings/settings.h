@@ -63,7 +63,9 @@ class Settings {
   }
 
   // Caches `data` under its runtime type, replacing any cached object of that type, then writes
-  // its working file. Throws SettingsWriteError (the cache keeps `data` all the same).
+  // its working file. Throws SettingsWriteError (the cache keeps `data` all the same). A write
+  // that would change nothing is not made: when the file is still the one this store last read
+  // whole or wrote durably (same inode, size and change time) and holds the same bytes.
   void Set(std::shared_ptr<SettingsRecord> data);
 
   // The working file of a record type: the mapped base name, else the full type name, + ".xml".
@@ -84,12 +86,21 @@ class Settings {
                                             const Factory& create);
   std::shared_ptr<SettingsRecord> Load(std::string_view fullTypeName, const Factory& create);
   bool SeedFromDefault(const std::filesystem::path& working, const Factory& create);
+  // Writes `bytes` durably to `file` unless it is known to hold them already.
+  void Replace(const std::filesystem::path& file, std::string bytes);
+
+  // A working file as this store last saw it whole: what it holds and which file it was.
+  struct KnownFile {
+    std::string bytes;
+    FileIdentity identity;
+  };
 
   std::string defaultSettingsDirectory_;
   std::filesystem::path currentSettingsDirectory_;
   FileNameMap keyNoneFileName_;
   DefaultLoader loadDefault_;
   std::unordered_map<std::type_index, std::shared_ptr<SettingsRecord>> noneKeyDictionary_;
+  std::unordered_map<std::string, KnownFile> known_;  // by path
   FileSystemCalls* calls_ = &FileSystemCalls::System();
 };
 

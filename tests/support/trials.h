@@ -2,7 +2,8 @@
 // and the reliability benchmark (bench/reliability.cpp, the full counts and their figures):
 //
 // - Kill trials: instances of the game started on one data folder and killed (SIGKILL) at a
-//   random moment of their start, when the game writes its user records; then every record file
+//   random moment of their start, when the game writes its user records (each round starts from
+//   a user record the start must write back); then every record file
 //   of the folder must parse as its record, and none that existed may be gone. With several
 //   instances at once the folder lock lets one of them in.
 // - Soak: a seeded random play script of taps, drags, back keys and waits over one of the
@@ -169,6 +170,12 @@ inline KillTrialResult RunKillTrials(const std::string& program,
   KillTrialResult result;
   std::vector<fs::path> existing;
   for (size_t round = 0; round < rounds; ++round) {
+    // The start writes the user record back; it skips a save that would change nothing, so the
+    // record is given other bytes of the same meaning first (a blank line at its end), which
+    // keeps a save for the kill to land in.
+    if (const fs::path record = data / "UserSettings" / "UserData.xml"; fs::exists(record)) {
+      std::ofstream(record, std::ios::binary | std::ios::app) << "\n";
+    }
     std::vector<std::unique_ptr<Child>> children;
     for (size_t i = 0; i < instances; ++i)
       children.push_back(std::make_unique<Child>(arguments(1'000'000'000)));

@@ -269,6 +269,54 @@ TEST(SettingsStore, ANewEngineStartsWithAnEmptyCacheOnItsOwnFolder) {
   EXPECT_EQ(UserSettings::Store().currentSettingsDirectory(), game.dataDir() / "UserSettings");
 }
 
+// Counts the temporary files a store makes: one per write.
+class CountingCalls : public FileSystemCalls {
+ public:
+  int CreateUnique(char* pattern) override {
+    ++writes;
+    return FileSystemCalls::CreateUnique(pattern);
+  }
+  int writes = 0;
+};
+
+TEST(SettingsStore, ASetThatWouldChangeNothingWritesNothing) {
+  testing::TempDir folder;
+  const fs::path file = folder.path() / "UserData.xml";
+  CountingCalls calls;
+  auto store = [&] {
+    auto made = std::make_unique<Settings>("UserSettings", folder.path(),
+                                           Settings::FileNameMap{{"keyhole.UserData", "UserData"}},
+                                           nullptr);
+    made->SetFileSystemCalls(&calls);
+    return made;
+  };
+  auto writer = store();
+  auto data = std::make_shared<UserData>();
+  data->SavedLevelIndex = 2;
+  writer->Set(data);
+  writer->Set(data);  // the bytes it just wrote
+  EXPECT_EQ(calls.writes, 1);
+  data->SavedLevelIndex = 3;
+  writer->Set(data);
+  EXPECT_EQ(calls.writes, 2);
+
+  // A store that read the file whole does not write it back unchanged.
+  auto reader = store();
+  reader->Set(reader->Get<UserData>());
+  EXPECT_EQ(calls.writes, 2);
+
+  // A file replaced or removed behind the store's back is written again, even with the same bytes.
+  const std::string bytes = ReadFile(file);
+  WriteFile(folder.path() / "other", bytes);
+  fs::rename(folder.path() / "other", file);
+  reader->Set(reader->Get<UserData>());
+  EXPECT_EQ(calls.writes, 3);
+  fs::remove(file);
+  reader->Set(reader->Get<UserData>());
+  EXPECT_EQ(calls.writes, 4);
+  EXPECT_EQ(ReadFile(file), bytes);
+}
+
 // Failing writes ---------------------------------------------------------------------------
 
 // Writes half of what it is given, then reports a full disk; every later write fails at once.
