@@ -1,6 +1,7 @@
 #include "engine/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,16 +9,73 @@
 
 #include "engine/assert.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/main_thread.h"
 
 namespace keyhole::engine {
 namespace {
 
-// The library's process-wide set-up, done once and never undone (like the font library's): it
-// holds no state of ours.
-void EnsureCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened when the first link is checked or the first transfer is made, not when the
+// program starts: with the TLS, compression and name libraries it brings it is about a quarter of
+// the shared libraries the program would otherwise load and relocate before its first frame.
+// Opened once per process and never closed, with the library's process-wide set-up (like the font
+// library's): it holds no state of ours. `error` says why it is not there.
+struct CurlLibrary {
+  std::string error;
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_perform) easyPerform = nullptr;
+  decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&curl_easy_strerror) easyStrerror = nullptr;
+  decltype(&curl_free) free = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_set) urlSet = nullptr;
+  decltype(&curl_url_get) urlGet = nullptr;
+  decltype(&curl_url_cleanup) urlCleanup = nullptr;
+
+  bool loaded() const { return error.empty(); }
+};
+
+CurlLibrary OpenCurl() {
+  CurlLibrary curl;
+  void* handle = ::dlopen(KEYHOLE_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    curl.error = std::string("libcurl cannot be loaded: ") + (why ? why : KEYHOLE_CURL_LIBRARY);
+    return curl;
+  }
+  bool complete = true;
+  auto find = [&]<class F>(F& function, const char* name) {
+    function = reinterpret_cast<F>(::dlsym(handle, name));
+    if (!function) {
+      complete = false;
+      if (curl.error.empty()) curl.error = std::string("libcurl lacks ") + name;
+    }
+  };
+  find(curl.globalInit, "curl_global_init");
+  find(curl.easyInit, "curl_easy_init");
+  find(curl.easySetopt, "curl_easy_setopt");
+  find(curl.easyPerform, "curl_easy_perform");
+  find(curl.easyGetinfo, "curl_easy_getinfo");
+  find(curl.easyCleanup, "curl_easy_cleanup");
+  find(curl.easyStrerror, "curl_easy_strerror");
+  find(curl.free, "curl_free");
+  find(curl.url, "curl_url");
+  find(curl.urlSet, "curl_url_set");
+  find(curl.urlGet, "curl_url_get");
+  find(curl.urlCleanup, "curl_url_cleanup");
+  if (complete && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    curl.error = "libcurl could not be set up";
+  }
+  if (!curl.loaded()) log::Error("HTTP: {}; no link is taken and no transfer made", curl.error);
+  return curl;
+}
+
+const CurlLibrary& Curl() {
+  static const CurlLibrary curl = OpenCurl();
+  return curl;
 }
 
 std::string Lower(std::string text) {
@@ -28,18 +86,20 @@ std::string Lower(std::string text) {
 
 // The scheme of a link that parses as an absolute address with a host, else empty.
 std::string SchemeOf(const std::string& link) {
-  CURLU* url = curl_url();
+  const CurlLibrary& curl = Curl();
+  if (!curl.loaded()) return {};
+  CURLU* url = curl.url();
   if (!url) return {};
   std::string scheme;
   char* part = nullptr;
-  if (curl_url_set(url, CURLUPART_URL, link.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part && *part) {
-    curl_free(part);
+  if (curl.urlSet(url, CURLUPART_URL, link.c_str(), 0) == CURLUE_OK &&
+      curl.urlGet(url, CURLUPART_HOST, &part, 0) == CURLUE_OK && part && *part) {
+    curl.free(part);
     part = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) scheme = Lower(part);
+    if (curl.urlGet(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) scheme = Lower(part);
   }
-  if (part) curl_free(part);
-  curl_url_cleanup(url);
+  if (part) curl.free(part);
+  curl.urlCleanup(url);
   return scheme;
 }
 
@@ -66,7 +126,6 @@ bool IsRetriedStatus(long status) {
 }  // namespace
 
 bool IsWebLink(const std::string& link) {
-  EnsureCurl();
   const std::string scheme = SchemeOf(link);
   return scheme == "http" || scheme == "https";
 }
@@ -102,7 +161,7 @@ struct HttpClient::Transfer {
       // grows; a compressed or chunked body grows as it comes.
       sink->reserved = true;
       curl_off_t length = -1;
-      if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      if (Curl().easyGetinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
           length > 0 && static_cast<size_t>(length) <= sink->maxBytes) {
         sink->body->reserve(static_cast<size_t>(length));
       }
@@ -124,43 +183,43 @@ struct HttpClient::Transfer {
     result.body.clear();
     result.error.clear();
     result.status = 0;
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& lib = Curl();
+    CURL* curl = lib.easyInit();
     if (!curl) {
       result.error = "the transfer could not be set up";
       return;
     }
     const bool secure = SchemeOf(request.url) == "https";
     Sink sink{&result.body, request.maxBytes, curl};
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    lib.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A transfer that began on https stays there.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(request.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(request.lowSpeedWindow.count()));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    lib.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(request.connectTimeout.count()));
+    lib.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+    lib.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
+    lib.easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedWindow.count()));
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_blob trusted{request.trustedCertificates.data(), request.trustedCertificates.size(),
                       CURL_BLOB_COPY};
-    if (!request.trustedCertificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trusted);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!request.trustedCertificates.empty()) lib.easySetopt(curl, CURLOPT_CAINFO_BLOB, &trusted);
+    lib.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Every encoding the library knows; the cap applies to the decoded bytes.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Keyhole");
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_easy_cleanup(curl);
+    lib.easySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    lib.easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    lib.easySetopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+    lib.easySetopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+    lib.easySetopt(curl, CURLOPT_XFERINFODATA, this);
+    lib.easySetopt(curl, CURLOPT_USERAGENT, "Keyhole");
+    const CURLcode code = lib.easyPerform(curl);
+    lib.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    lib.easyCleanup(curl);
 
     if (code == CURLE_OK && result.status >= 200 && result.status < 300) {
       result.ok = true;
@@ -174,7 +233,7 @@ struct HttpClient::Transfer {
       result.error = "the body is larger than " + std::to_string(request.maxBytes) + " bytes";
       result.permanent = true;
     } else {
-      result.error = curl_easy_strerror(code);
+      result.error = lib.easyStrerror(code);
       result.permanent = IsPermanent(code);
     }
     result.body.clear();
@@ -188,7 +247,10 @@ struct HttpClient::Transfer {
 
   void Run(HttpClient* client) {
     HttpResult result;
-    if (!IsWebLink(request.url)) {
+    if (!Curl().loaded()) {
+      result.error = Curl().error;
+      result.permanent = true;
+    } else if (!IsWebLink(request.url)) {
       result.error = "not an http or https link";
       result.permanent = true;
     } else {
@@ -211,7 +273,7 @@ struct HttpClient::Transfer {
 };
 
 HttpClient::HttpClient() {
-  EnsureCurl();
+  Curl();  // opened and set up here, on the main thread, before any worker uses it
 }
 
 HttpClient::~HttpClient() {
