@@ -22,6 +22,8 @@ class AudioClip {
   const std::string& name() const { return name_; }
   double length() const { return length_; }
   void* native() const { return native_.get(); }
+  // The backend's samples, shared: for a voice that starts later than it was asked for.
+  const std::shared_ptr<void>& nativeHandle() const { return native_; }
 
  private:
   std::string name_;

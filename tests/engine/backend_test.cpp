@@ -87,16 +87,30 @@ TEST_F(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
   EXPECT_GT(clip->length(), 0.0);
   EXPECT_LT(clip->length(), 1.0);
 
+  // Asked for before the first frame is shown, a clip starts on the frame after it (its
+  // conversion would hold that frame back); a voice stopped meanwhile never starts.
   auto* source = engine.scenes().activeScene()->CreateNode("Speaker")->AddComponent<AudioPlayer>();
+  auto* stopped = engine.scenes().activeScene()->CreateNode("Muted")->AddComponent<AudioPlayer>();
+  stopped->clip = engine.resources().Sound("bell");
+  ASSERT_NE(stopped->clip, nullptr);
+  stopped->Play();
+  stopped->Stop();
   source->clip = clip;
   source->Play();
   EXPECT_TRUE(source->isPlaying());
+  EXPECT_EQ(engine.backend().audio().playingCount(), 1);
   // Real time, not frames: the mixer plays on its own thread.
   for (int i = 0; i < 100 && source->isPlaying(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     engine.Step();
   }
+  EXPECT_GE(engine.presentedFrames(), 1);
   EXPECT_FALSE(source->isPlaying());
+  EXPECT_FALSE(stopped->isPlaying());
+  EXPECT_EQ(engine.backend().audio().playingCount(), 0);
+  // Once a frame is shown, a clip starts at once.
+  source->Play();
+  EXPECT_TRUE(source->isPlaying());
 }
 
 // The same commands on both backends: upright, scaled, tinted, rotated and flipped images, fills

@@ -30,6 +30,8 @@ class MixerChunk {
   MixerChunk(const MixerChunk&) = delete;
   MixerChunk& operator=(const MixerChunk&) = delete;
 
+  bool converted() const { return chunk_ != nullptr || failed_; }
+
   // The converted samples; null (logged once) when the file no longer converts.
   Mix_Chunk* Get() {
     if (chunk_ || failed_) return chunk_;
@@ -68,35 +70,35 @@ class MixerAudio final : public AudioDevice {
 
   VoiceId Play(const AudioClip& clip, bool loop, float volume) override {
     auto* samples = static_cast<MixerChunk*>(clip.native());
-    Mix_Chunk* chunk = samples ? samples->Get() : nullptr;
-    if (!chunk) return 0;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel < 0) {
-      // All channels busy: grow the mixer and try once more.
-      Mix_AllocateChannels(Mix_AllocateChannels(-1) * 2);
-      channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-      if (channel < 0) return 0;
+    if (!samples) return 0;
+    const VoiceId id = ++lastVoice_;
+    if (!presented_ && !samples->converted()) {
+      // Converting now would hold the first frame back (the background track starts with the
+      // game): the voice starts on the frame after the first one is shown.
+      waiting_[id] = {std::static_pointer_cast<MixerChunk>(clip.nativeHandle()), loop, volume};
+      return id;
     }
-    Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
-    // A channel serves one voice at a time: forget the voice it served before.
-    std::erase_if(voices_, [&](const auto& v) { return v.second.channel == channel; });
-    VoiceId id = ++lastVoice_;
-    voices_[id] = {channel, SDL_GetTicks64()};
-    return id;
+    return Start(*samples, loop, volume, id) ? id : 0;
   }
 
+  // The first frame is on the screen: the voices asked for before it may start.
+  void FramePresented() { presented_ = true; }
+
   void Stop(VoiceId voice) override {
+    waiting_.erase(voice);
     if (auto it = voices_.find(voice); it != voices_.end()) {
       Mix_HaltChannel(it->second.channel);
       voices_.erase(it);
     }
   }
   void SetVolume(VoiceId voice, float volume) override {
+    if (auto it = waiting_.find(voice); it != waiting_.end()) it->second.volume = volume;
     if (auto it = voices_.find(voice); it != voices_.end()) {
       Mix_Volume(it->second.channel, static_cast<int>(volume * MIX_MAX_VOLUME));
     }
   }
   bool IsPlaying(VoiceId voice) const override {
+    if (waiting_.contains(voice)) return true;
     auto it = voices_.find(voice);
     return it != voices_.end() && Mix_Playing(it->second.channel);
   }
@@ -105,16 +107,47 @@ class MixerAudio final : public AudioDevice {
     return it == voices_.end() ? 0.0 : (SDL_GetTicks64() - it->second.started) / 1000.0;
   }
   void Advance(double) override {
+    if (presented_ && !waiting_.empty()) {
+      std::map<VoiceId, Waiting> starting;
+      starting.swap(waiting_);
+      for (auto& [id, voice] : starting)
+        Start(*voice.samples, voice.loop, voice.volume, id);
+    }
     std::erase_if(voices_, [](const auto& v) { return !Mix_Playing(v.second.channel); });
   }
-  int playingCount() const override { return static_cast<int>(voices_.size()); }
+  int playingCount() const override { return static_cast<int>(voices_.size() + waiting_.size()); }
 
  private:
   struct Voice {
     int channel;
     Uint64 started;
   };
+  struct Waiting {
+    std::shared_ptr<MixerChunk> samples;
+    bool loop;
+    float volume;
+  };
+
+  bool Start(MixerChunk& samples, bool loop, float volume, VoiceId id) {
+    Mix_Chunk* chunk = samples.Get();
+    if (!chunk) return false;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) {
+      // All channels busy: grow the mixer and try once more.
+      Mix_AllocateChannels(Mix_AllocateChannels(-1) * 2);
+      channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+      if (channel < 0) return false;
+    }
+    Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+    // A channel serves one voice at a time: forget the voice it served before.
+    std::erase_if(voices_, [&](const auto& v) { return v.second.channel == channel; });
+    voices_[id] = {channel, SDL_GetTicks64()};
+    return true;
+  }
+
   std::map<VoiceId, Voice> voices_;
+  std::map<VoiceId, Waiting> waiting_;  // asked for before the first frame was shown
+  bool presented_ = false;
   VoiceId lastVoice_ = 0;
 };
 
@@ -172,7 +205,9 @@ class SdlBackend final : public Backend {
         Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
       mixerOpen_ = true;
       Mix_AllocateChannels(16);
-      audio_ = std::make_unique<MixerAudio>();
+      auto mixer = std::make_unique<MixerAudio>();
+      mixer_ = mixer.get();
+      audio_ = std::move(mixer);
     } else {
       log::Warning("No audio device ({}); sound is silent", SDL_GetError());
       audio_ = std::make_unique<HeadlessAudio>();
@@ -317,6 +352,7 @@ class SdlBackend final : public Backend {
     // A present that waited a good part of a frame was held for the display's refresh.
     vsyncBlocks_ = paced_ && Seconds() - before > framePeriod_ * 0.25;
     presentedLastFrame_ = true;
+    if (mixer_) mixer_->FramePresented();
   }
 
   glm::vec2 ToScreen(int x, int y) const {
@@ -332,6 +368,7 @@ class SdlBackend final : public Backend {
   std::unique_ptr<SdlFrameDrawer> drawer_;
   int width_ = 0, height_ = 0;
   bool mixerOpen_ = false;
+  MixerAudio* mixer_ = nullptr;  // audio_, when it is the mixer
   std::unique_ptr<AudioDevice> audio_;
   std::vector<InputEvent> injected_;
   Uint64 lastCounter_ = 0;
