@@ -65,12 +65,13 @@ TEST(Banner, WithAdsOnItStaysAtTheBottomFromTheStartMenuAndNothingTappableIsUnde
   EXPECT_FALSE(levelWithAds.Has("[error]")) << levelWithAds.output;
   ProgramRun levelWithoutAds = Play(study, levelOff.path(), false);
   ASSERT_EQ(levelWithoutAds.status, 0) << levelWithoutAds.output;
-  EXPECT_GT(BannerAreaDiffering(levelOn.path() / "study_start.png",
-                                levelOff.path() / "study_start.png"),
-            0.5);
+  EXPECT_GT(
+      BannerAreaDiffering(levelOn.path() / "study_start.png", levelOff.path() / "study_start.png"),
+      0.5);
   // The banner answers a tap of its own: its link opens with the system.
   TempDir tap;
-  ProgramRun tapped = Play("expect Scene loaded: StartMenu\nwait 2\ntap 640 40\n", tap.path(), true);
+  ProgramRun tapped =
+      Play("expect Scene loaded: StartMenu\nwait 2\ntap 640 40\n", tap.path(), true);
   ASSERT_EQ(tapped.status, 0) << tapped.output;
   EXPECT_TRUE(tapped.Has("Open URL: https://keyhole.example.org/lighthouse")) << tapped.output;
 }
