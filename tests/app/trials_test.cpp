@@ -17,9 +17,8 @@ TEST(KillTrials, KilledWhileStartingAloneOrWithOthersLeavesEveryRecordWhole) {
         RunKillTrials(KEYHOLE_GAME_PROGRAM, DemoContentDir(), data.path(), 8, instances, 1234);
     EXPECT_EQ(result.trials, 8u);
     EXPECT_EQ(result.brokenRecords, 0u) << result.firstProblem;
-    if (instances > 1) {
-      EXPECT_GT(result.refused, 0u) << "the folder lock let several in";
-    }
+    // Whether an instance reaches the lock before its kill depends on the machine's load, so
+    // the refusals are not counted on here; data_folder_lock_test.cpp proves the lock itself.
   }
 }
 
