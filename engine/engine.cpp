@@ -71,6 +71,8 @@ Engine::~Engine() {
   mainThread_.Close();
   for (auto it = uninstalls_.rbegin(); it != uninstalls_.rend(); ++it)
     (*it)(*this);
+  keeper_ = nullptr;
+  DropSetAside();
   // Scenes end while the engine is still reachable, so OnDestroy handlers may use it.
   for (Scene* scene : scenes_.loadedScenes())
     scene->DestroyAll();
@@ -310,7 +312,12 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::DestroyNow(Object* object) {
+  bool keep = keeper_ && keeper_(*object);
   if (auto* node = dynamic_cast<Node*>(object)) {
+    if (keep) {
+      SetAside(*node);
+      return;
+    }
     node->TearDown();
     std::unique_ptr<Node> owned = node->DetachFromOwner();
     if (!owned) log::Warning("Destroyed node {} had no owner", node->name());
@@ -325,6 +332,97 @@ void Engine::DestroyNow(Object* object) {
     if (scene->RemoveAsset(object)) return;
   }
   log::Warning("Destroy: {} is owned by no scene", object->GetName());
+}
+
+namespace {
+
+// Every node and component of a subtree.
+template <class F>
+void ForSubtree(Node& top, F&& each) {
+  top.VisitDepthFirst(true, [&](const Node& n) {
+    auto& node = const_cast<Node&>(n);
+    each(static_cast<Object&>(node));
+    for (const auto& component : node.components())
+      each(static_cast<Object&>(*component));
+    return true;
+  });
+}
+
+}  // namespace
+
+void Engine::SetKeeper(std::function<bool(const Object&)> claims) {
+  DropSetAside();
+  keeper_ = std::move(claims);
+}
+
+bool Engine::IsSetAside(const Node& node) const {
+  return std::any_of(aside_.begin(), aside_.end(),
+                     [&](const AsideNode& a) { return a.node.get() == &node; });
+}
+
+void Engine::SetAsideNow(Node& node) {
+  KEYHOLE_ASSERT(!inFrame_, "SetAsideNow inside a frame");
+  if (IsSetAside(node)) return;
+  node.destroyRequested_ = true;
+  SetAside(node);
+}
+
+void Engine::SetAside(Node& node) {
+  AsideNode entry;
+  entry.parent = node.parent();
+  entry.parentId = entry.parent ? entry.parent->GetObjectId() : ObjectId{};
+  entry.scene = node.scene();
+  int index = node.siblingIndex();
+  entry.index = index < 0 ? 0 : static_cast<size_t>(index);
+  entry.node = node.DetachFromOwner();
+  if (!entry.node) {
+    log::Warning("Node {} set aside had no owner", node.name());
+    return;
+  }
+  node.SetScene(nullptr);
+  node.RefreshHierarchyActive();
+  ForSubtree(node, [](Object& object) { ObjectRegistry::Suspend(object); });
+  aside_.push_back(std::move(entry));
+}
+
+bool Engine::PutBack(Node& node) {
+  KEYHOLE_ASSERT(!inFrame_, "PutBack inside a frame");
+  auto it = std::find_if(aside_.begin(), aside_.end(),
+                         [&](const AsideNode& a) { return a.node.get() == &node; });
+  if (it == aside_.end()) return false;
+  Node* parent = it->parent;
+  if (parent && ObjectRegistry::Lookup(it->parentId) != parent &&
+      !ObjectRegistry::IsSuspended(it->parentId)) {
+    return false;
+  }
+  Scene* scene = it->scene;
+  if (!parent) {
+    std::vector<Scene*> loaded = scenes_.loadedScenes();
+    if (std::find(loaded.begin(), loaded.end(), scene) == loaded.end()) return false;
+  }
+  std::unique_ptr<Node> owned = std::move(it->node);
+  size_t index = it->index;
+  aside_.erase(it);
+  ForSubtree(node, [](Object& object) { ObjectRegistry::Resume(object); });
+  node.destroyRequested_ = false;
+  auto& siblings = parent ? parent->children_ : scene->roots_;
+  siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(std::min(index, siblings.size())),
+                  std::move(owned));
+  node.parent_ = parent;
+  node.SetScene(parent ? parent->scene() : scene);
+  node.transform().MarkWorldDirty();
+  node.RefreshHierarchyActive();
+  return true;
+}
+
+void Engine::DropSetAside() {
+  std::vector<AsideNode> dropping;
+  dropping.swap(aside_);
+  for (AsideNode& entry : dropping) {
+    ForSubtree(*entry.node, [](Object& object) { ObjectRegistry::Resume(object); });
+    entry.node->TearDown();
+    entry.node.reset();
+  }
 }
 
 void Engine::BroadcastPause(bool paused) {

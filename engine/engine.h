@@ -121,6 +121,25 @@ class Engine {
   // drawn again and does not count.
   int64_t presentedFrames() const { return presentedFrames_; }
 
+  // Setting nodes aside instead of destroying them, for tools that explore a level and return to
+  // earlier states (keyhole solve). While a keeper is installed it hears of every object whose
+  // destruction comes due at the end of the frame (before it goes), and a node it claims (true)
+  // is not torn down: it leaves its scene (its components
+  // get OnDisable as it goes inactive, not OnDestroy) and waits aside, and every Ref to it, its
+  // components and its descendants reads none, as after a destruction; routines and delayed
+  // calls they own wait. PutBack returns it to its parent at its old place (the Refs read it
+  // again); SetAsideNow does at once what a due destruction does. Both outside frames only.
+  // Nodes still aside when the keeper is replaced or the engine ends are destroyed then.
+  void SetKeeper(std::function<bool(const Object&)> claims);
+  bool IsSetAside(const Node& node) const;
+  void SetAsideNow(Node& node);
+  // False when the node is not aside or its parent is gone.
+  bool PutBack(Node& node);
+  // Whether anything waits for the end of a frame: destruction, Starts, a scene load.
+  bool HasFrameWorkPending() const {
+    return !destroyQueue_.empty() || !pendingStarts_.empty() || scenes_.HasPendingLoad();
+  }
+
   // Writes the last frame shown as PNG (the backend's pixels: the canvas, or the window's).
   bool SaveScreenshot(const std::filesystem::path& file) const;
 
@@ -159,6 +178,8 @@ class Engine {
   // Destroys everything requested so far (run at the end of each frame).
   void FlushDestroyed();
   void DestroyNow(Object* object);
+  void SetAside(Node& node);
+  void DropSetAside();
 
   struct Hook {
     HookToken token;
@@ -214,6 +235,16 @@ class Engine {
   std::vector<Component*> lateUpdates_;
   bool listsDirty_ = false;
   std::vector<ObjectId> destroyQueue_;
+  // Nodes set aside (see SetKeeper), with where they were.
+  struct AsideNode {
+    std::unique_ptr<Node> node;
+    Node* parent = nullptr;
+    ObjectId parentId;
+    Scene* scene = nullptr;
+    size_t index = 0;
+  };
+  std::function<bool(const Object&)> keeper_;
+  std::vector<AsideNode> aside_;
   std::vector<Camera*> cameras_;
   bool inFrame_ = false;
   std::vector<std::function<void(Engine&)>> uninstalls_;

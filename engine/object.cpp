@@ -44,10 +44,23 @@ void ObjectRegistry::Unregister(ObjectId id) {
   assert(id.index < map.slots.size());
   Slot& slot = map.slots[id.index];
   slot.object = nullptr;
+  slot.suspended = false;
   // Generation 0 means "none", so skip it when the counter wraps.
   if (++slot.generation == 0) slot.generation = 1;
   map.freeList.push_back(id.index);
   --map.live;
+}
+
+void ObjectRegistry::Suspend(Object& object) {
+  Slot& slot = Slots().slots[object.GetObjectId().index];
+  slot.object = nullptr;
+  slot.suspended = true;
+}
+
+void ObjectRegistry::Resume(Object& object) {
+  Slot& slot = Slots().slots[object.GetObjectId().index];
+  slot.object = &object;
+  slot.suspended = false;
 }
 
 }  // namespace keyhole::engine

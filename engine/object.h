@@ -62,12 +62,21 @@ class ObjectRegistry {
     return slot.generation == id.generation ? slot.object : nullptr;
   }
   static size_t LiveCount() { return Slots().live; }
+  // Whether the id names an object that is set aside (Engine::SetAsideNow): alive, but every
+  // lookup reads none until it is put back.
+  static bool IsSuspended(ObjectId id) {
+    const std::vector<Slot>& slots = Slots().slots;
+    return !id.IsNone() && id.index < slots.size() && slots[id.index].generation == id.generation &&
+           slots[id.index].suspended;
+  }
 
  private:
   friend class Object;
+  friend class Engine;
   struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
+    bool suspended = false;
   };
   struct SlotMap {
     std::vector<Slot> slots;
@@ -81,6 +90,9 @@ class ObjectRegistry {
   }
   static ObjectId Register(Object* object);
   static void Unregister(ObjectId id);
+  // Lookups of the object read none until it is resumed; its id stays its own.
+  static void Suspend(Object& object);
+  static void Resume(Object& object);
 };
 
 // A weak handle: get() yields the object or nullptr once it has been destroyed.

@@ -93,7 +93,11 @@ void RoutineScheduler::Run(double now, int64_t frame) {
       }
     }
     for (Call& call : dueCalls_) {
-      if (call.hasOwner && !call.owner) continue;
+      if (call.hasOwner && !call.owner) {
+        // An owner set aside (not destroyed) keeps its call for when it is back.
+        if (ObjectRegistry::IsSuspended(call.owner.id())) calls_.push_back(std::move(call));
+        continue;
+      }
       try {
         call.call();
       } catch (const std::exception& error) {
@@ -110,6 +114,7 @@ void RoutineScheduler::Run(double now, int64_t frame) {
     Entry& entry = routines_[i];
     if (!entry.handle) continue;
     if (entry.hasOwner && !entry.owner) {
+      if (ObjectRegistry::IsSuspended(entry.owner.id())) continue;  // set aside: it waits
       entry.handle.destroy();
       entry.handle = {};
       continue;

@@ -99,6 +99,8 @@ class RoutineScheduler {
   bool CancelInvoke(RoutineId id);
 
   size_t activeCount() const { return routines_.size() + calls_.size(); }
+  // Delayed calls not yet made.
+  size_t pendingCalls() const { return calls_.size(); }
 
   // One pass: due delayed calls, then routines whose wait is over.
   void Run(double now, int64_t frame);

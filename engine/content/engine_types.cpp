@@ -8,9 +8,12 @@
 namespace keyhole::engine {
 
 // Every component has the enabled flag; it is the first field of each component type.
-KEYHOLE_COMPONENT(Component).Abstract().Property<bool>(
-    "enabled", [](const Component& c) { return c.enabled(); },
-    [](Component& c, const bool& on) { c.SetEnabled(on); });
+KEYHOLE_COMPONENT(Component)
+    .Abstract()
+    .Property<bool>(
+        "enabled", [](const Component& c) { return c.enabled(); },
+        [](Component& c, const bool& on) { c.SetEnabled(on); })
+    .State("enabled", &Component::enabled_, [](Component& c, const bool& on) { c.SetEnabled(on); });
 
 KEYHOLE_COMPONENT(BoxCollider)
     .Property<glm::vec3>(

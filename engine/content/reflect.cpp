@@ -119,6 +119,28 @@ const std::vector<TypeInfo::FlatField>& TypeInfo::Flatten() const {
   return flat_;
 }
 
+const std::vector<TypeInfo::FlatField>& TypeInfo::AllStateFields() const {
+  if (stateFlattened_) return flatState_;
+  stateFlattened_ = true;
+  for (const Base& base : bases) {
+    const TypeInfo* baseInfo = base.Info();
+    if (!baseInfo) continue;
+    for (const FlatField& inherited : baseInfo->AllStateFields()) {
+      FlatField flat = inherited;
+      flat.path.insert(flat.path.begin(), base.upcast);
+      // Every component type lists the engine's component as a base, also through its bases.
+      std::erase_if(flatState_,
+                    [&](const FlatField& f) { return f.field->name == flat.field->name; });
+      flatState_.push_back(std::move(flat));
+    }
+  }
+  for (const FieldInfo& field : stateFields) {
+    std::erase_if(flatState_, [&](const FlatField& f) { return f.field->name == field.name; });
+    flatState_.push_back({&field, {}});
+  }
+  return flatState_;
+}
+
 bool TypeInfo::IsOrDerivesFrom(const TypeInfo& other) const {
   if (this == &other) return true;
   for (const Base& base : bases) {

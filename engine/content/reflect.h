@@ -91,6 +91,11 @@ struct EnumInfo {
 
 class TypeInfo;
 
+namespace detail {
+template <class T>
+struct IsVector;
+}  // namespace detail
+
 // How one C++ value type is read and written. Built once per C++ type (ValueTypeOf<T>()).
 struct ValueType {
   ValueKind kind = ValueKind::Bool;
@@ -132,6 +137,7 @@ struct ValueType {
   size_t alignment = 0;
   void (*construct)(void*) = nullptr;
   void (*destruct)(void*) = nullptr;
+  void (*copy)(void* to, const void* from) = nullptr;
 
   // Enum: its names. Record: its type. Deferred: the registered description. Looked up lazily,
   // so registration order across source files does not matter.
@@ -179,6 +185,16 @@ struct FieldInfo {
   bool required = false;
   // A size or a count: content may not give a negative number (any component of a vector).
   bool notNegative = false;
+
+  // Play state entries only (TypeBuilder::State): how the value is kept in a level state, the
+  // size of the value (Raw) or of one element (List), the code that writes a value back (none:
+  // the bytes are written as they were captured), and whether play only ever shortens the list
+  // (operations retired as they fire), so a state keeps which of its first elements remain.
+  enum class StateCodec : uint8_t { Raw, List, Text, TextList };
+  StateCodec codec = StateCodec::Raw;
+  uint16_t stateSize = 0;
+  void (*restore)(void* owner, const void* value) = nullptr;
+  bool onlyShrinks = false;
 };
 
 class TypeInfo {
@@ -211,6 +227,8 @@ class TypeInfo {
   TypeCategory category = TypeCategory::Record;
   std::type_index cpp = typeid(void);
   std::vector<FieldInfo> fields;  // declared by this type
+  // Play state declared by this type: what changes as a level is played (see State below).
+  std::vector<FieldInfo> stateFields;
   std::vector<Base> bases;
   std::vector<std::string> conflictsWith;
   std::vector<Validator> validators;
@@ -236,6 +254,8 @@ class TypeInfo {
     }
     return nullptr;
   }
+  // All play state entries, bases first (computed on first use).
+  const std::vector<FlatField>& AllStateFields() const;
   // Whether this is `other` or derives from it through registered bases.
   bool IsOrDerivesFrom(const TypeInfo& other) const;
   // Problems reported by the type's validators and those of its bases.
@@ -266,6 +286,8 @@ class TypeInfo {
   }
 
   mutable std::vector<FlatField> flat_;
+  mutable std::vector<FlatField> flatState_;
+  mutable bool stateFlattened_ = false;
   mutable std::vector<FieldSlot> fieldSlots_;  // open addressing by name hash
   mutable bool flattened_ = false;
   mutable std::vector<std::string> conflicts_;
@@ -327,18 +349,7 @@ class TypeBuilder {
   template <class C, class V>
   TypeBuilder& Field(std::string name, V C::*member) {
     static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "member of another type");
-    using Member = V C::*;
-    static_assert(sizeof(Member) <= sizeof(FieldInfo::member));
-    FieldInfo field;
-    field.name = std::move(name);
-    field.type = &ValueTypeOf<V>();
-    std::memcpy(field.member, &member, sizeof(Member));
-    field.address = [](const FieldInfo& self, void* object) -> void* {
-      Member m;
-      std::memcpy(&m, self.member, sizeof(Member));
-      return &(static_cast<T*>(object)->*m);
-    };
-    info_->fields.push_back(std::move(field));
+    info_->fields.push_back(MemberField<C, V>(std::move(name), member));
     return *this;
   }
 
@@ -360,6 +371,61 @@ class TypeBuilder {
       Set{}(*static_cast<T*>(object), *static_cast<const V*>(value));
     };
     info_->fields.push_back(std::move(field));
+    return *this;
+  }
+
+  // Play state: a member that changes as a level is played (an object's first-tap flag, a
+  // minigame's won flag, the back stack). Content never sets it; tools that capture and restore
+  // a level's state (keyhole solve) read it. Restored by writing the captured value back, or
+  // through `restore` (a lambda without captures, `void(T&, const V&)`) when other parts must
+  // hear of the change. Values are trivially copyable types, lists of them, strings and lists
+  // of strings. Declare state after the type's fields.
+  template <class C, class V>
+  TypeBuilder& State(std::string name, V C::*member) {
+    static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>, "member of another type");
+    FieldInfo field = MemberField<C, V>(std::move(name), member);
+    DescribeState<V>(field);
+    info_->stateFields.push_back(std::move(field));
+    return *this;
+  }
+  template <class C, class V, class Restore>
+  TypeBuilder& State(std::string name, V C::*member, Restore) {
+    static_assert(std::is_empty_v<Restore> && std::is_default_constructible_v<Restore>,
+                  "a restore is a lambda without captures");
+    State(std::move(name), member);
+    info_->stateFields.back().restore = [](void* object, const void* value) {
+      Restore{}(*static_cast<T*>(object), *static_cast<const V*>(value));
+    };
+    return *this;
+  }
+  // Play state kept by the type's own code (subscriptions, derived lists): read through `get`
+  // (`V(const T&)`, or `void(const T&, V& out)`, which may reuse the value's storage) and
+  // written back through `set` (`void(T&, const V&)`).
+  template <class V, class Get, class Set>
+  TypeBuilder& StateProperty(std::string name, Get, Set) {
+    static_assert(std::is_empty_v<Get> && std::is_default_constructible_v<Get> &&
+                      std::is_empty_v<Set> && std::is_default_constructible_v<Set>,
+                  "property accessors are lambdas without captures");
+    FieldInfo field;
+    field.name = std::move(name);
+    field.type = &ValueTypeOf<V>();
+    field.get = [](const void* object, void* value) {
+      if constexpr (std::is_invocable_v<Get, const T&, V&>) {
+        Get{}(*static_cast<const T*>(object), *static_cast<V*>(value));
+      } else {
+        *static_cast<V*>(value) = Get{}(*static_cast<const T*>(object));
+      }
+    };
+    field.set = [](void* object, const void* value) {
+      Set{}(*static_cast<T*>(object), *static_cast<const V*>(value));
+    };
+    DescribeState<V>(field);
+    info_->stateFields.push_back(std::move(field));
+    return *this;
+  }
+  // The state entry declared last is a list that play only shortens.
+  TypeBuilder& OnlyShrinks() {
+    if (!info_->stateFields.empty()) info_->stateFields.back().onlyShrinks = true;
     return *this;
   }
 
@@ -428,6 +494,41 @@ class TypeBuilder {
   const TypeInfo& info() const { return *info_; }
 
  private:
+  template <class C, class V>
+  static FieldInfo MemberField(std::string name, V C::*member) {
+    using Member = V C::*;
+    static_assert(sizeof(Member) <= sizeof(FieldInfo::member));
+    FieldInfo field;
+    field.name = std::move(name);
+    field.type = &ValueTypeOf<V>();
+    std::memcpy(field.member, &member, sizeof(Member));
+    field.address = [](const FieldInfo& self, void* object) -> void* {
+      Member m;
+      std::memcpy(&m, self.member, sizeof(Member));
+      return &(static_cast<T*>(object)->*m);
+    };
+    return field;
+  }
+  template <class V>
+  static void DescribeState(FieldInfo& field) {
+    using Codec = FieldInfo::StateCodec;
+    if constexpr (std::is_same_v<V, std::string>) {
+      field.codec = Codec::Text;
+    } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+      field.codec = Codec::TextList;
+    } else if constexpr (detail::IsVector<V>::value) {
+      using E = typename detail::IsVector<V>::Element;
+      static_assert(std::is_trivially_copyable_v<E> && sizeof(E) <= 64,
+                    "state lists hold small trivially copyable values");
+      field.codec = Codec::List;
+      field.stateSize = sizeof(E);
+    } else {
+      static_assert(std::is_trivially_copyable_v<V> && sizeof(V) <= 64,
+                    "state values are small and trivially copyable");
+      field.codec = Codec::Raw;
+      field.stateSize = sizeof(V);
+    }
+  }
   template <class F>
   TypeBuilder& Mark(F&& mark) {
     if (!info_->fields.empty()) mark(info_->fields.back());
@@ -483,6 +584,11 @@ void FillScratch(ValueType& v) {
     v.alignment = alignof(T);
     v.construct = [](void* p) { new (p) T(); };
     v.destruct = [](void* p) { static_cast<T*>(p)->~T(); };
+  }
+  if constexpr (std::is_copy_assignable_v<T>) {
+    v.copy = [](void* to, const void* from) {
+      *static_cast<T*>(to) = *static_cast<const T*>(from);
+    };
   }
 }
 

@@ -16,7 +16,20 @@
 
 namespace keyhole {
 
-KEYHOLE_COMPONENT(Inventory).Field("fullInventoryMentor", &Inventory::fullInventoryMentor);
+KEYHOLE_COMPONENT(Inventory)
+    .Field("fullInventoryMentor", &Inventory::fullInventoryMentor)
+    .StateProperty<std::vector<engine::Ref<InventoryObject>>>(
+        "trackedItems",
+        [](const Inventory& inventory, std::vector<engine::Ref<InventoryObject>>& out) {
+          inventory.TrackedItems(out);
+        },
+        [](Inventory& inventory, const std::vector<engine::Ref<InventoryObject>>& items) {
+          inventory.SetTrackedItems(items);
+        })
+    .State("_addedInventoryObjects", &Inventory::_addedInventoryObjects)
+    .State("_selectedObject", &Inventory::_selectedObject)
+    .State("selectedGameplayObjectForInventory", &Inventory::selectedGameplayObjectForInventory)
+    .State("needSorting", &Inventory::needSorting);
 
 namespace {
 
@@ -48,17 +61,43 @@ void Inventory::Reinit() {
   Untrack();
   engine::Engine* running = engine::Engine::TryGet();
   if (!running) return;
-  for (InventoryObject* item : running->scenes().FindObjectsOfType<InventoryObject>(true)) {
-    Tracked tracked;
-    tracked.item = item;
-    tracked.selection =
-        item->SelectionChanged.Subscribe([this](InventoryObject* sender, bool isSelected) {
-          ItemSelectionChanged(sender, isSelected);
-        });
-    tracked.removing =
-        item->Removing.Subscribe([this](InteractiveObject* obj) { ItemRemoving(obj); });
-    _inventoryObjects.push_back(tracked);
+  for (InventoryObject* item : running->scenes().FindObjectsOfType<InventoryObject>(true))
+    _inventoryObjects.push_back(Track(item));
+}
+
+Inventory::Tracked Inventory::Track(InventoryObject* item) {
+  Tracked tracked;
+  tracked.item = item;
+  tracked.selection =
+      item->SelectionChanged.Subscribe([this](InventoryObject* sender, bool isSelected) {
+        ItemSelectionChanged(sender, isSelected);
+      });
+  tracked.removing =
+      item->Removing.Subscribe([this](InteractiveObject* obj) { ItemRemoving(obj); });
+  return tracked;
+}
+
+void Inventory::TrackedItems(std::vector<engine::Ref<InventoryObject>>& out) const {
+  out.clear();
+  for (const Tracked& tracked : _inventoryObjects)
+    out.push_back(tracked.item);
+}
+
+void Inventory::SetTrackedItems(const std::vector<engine::Ref<InventoryObject>>& items) {
+  std::vector<Tracked> next;
+  next.reserve(items.size());
+  for (const auto& ref : items) {
+    auto it = std::find_if(_inventoryObjects.begin(), _inventoryObjects.end(),
+                           [&](const Tracked& t) { return t.item == ref; });
+    if (it != _inventoryObjects.end()) {
+      next.push_back(*it);
+      _inventoryObjects.erase(it);
+    } else if (InventoryObject* item = ref.get()) {
+      next.push_back(Track(item));
+    }
   }
+  Untrack();
+  _inventoryObjects = std::move(next);
 }
 
 void Inventory::Untrack() {

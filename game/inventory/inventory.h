@@ -63,6 +63,10 @@ class Inventory final : public MonoSingleton<Inventory>, public InventoryLink {
   std::vector<InventoryObject*> AddedInventoryObjects() const;
   bool Contains(const InventoryObject* item) const;
   bool IsAdded(const InventoryObject* item) const;
+  // The items followed now, and following exactly these (level state restore): items that stay
+  // keep their subscriptions.
+  void TrackedItems(std::vector<engine::Ref<InventoryObject>>& out) const;
+  void SetTrackedItems(const std::vector<engine::Ref<InventoryObject>>& items);
 
   void OnDestroy() override;
   const char* TypeName() const override { return kTypeName; }
@@ -75,6 +79,7 @@ class Inventory final : public MonoSingleton<Inventory>, public InventoryLink {
     engine::EventToken removing = 0;
   };
 
+  Tracked Track(InventoryObject* item);
   void ItemRemoving(InteractiveObject* obj);
   void ItemSelectionChanged(InventoryObject* sender, bool isSelected);
   void Untrack();

@@ -10,7 +10,10 @@ namespace keyhole {
 KEYHOLE_COMPONENT(InventoryObject)
     .Base<InteractiveObject>()
     .Field("selectWhenFinish", &InventoryObject::selectWhenFinish)
-    .Field("AutoSizeScale", &InventoryObject::AutoSizeScale);
+    .Field("AutoSizeScale", &InventoryObject::AutoSizeScale)
+    .State("_isSelected", &InventoryObject::_isSelected)
+    .State("_isClicked", &InventoryObject::_isClicked)
+    .State("needAnimation", &InventoryObject::needAnimation);
 
 void InventoryObject::Awake() {
   if (!AutoSizeScale) return;

@@ -26,7 +26,13 @@
 
 namespace keyhole {
 
-KEYHOLE_COMPONENT(UICellItemController).Field("cellSprite", &UICellItemController::cellSprite);
+KEYHOLE_COMPONENT(UICellItemController)
+    .Field("cellSprite", &UICellItemController::cellSprite)
+    .State("inventoryObjectInCell", &UICellItemController::inventoryObjectInCell)
+    .State("currentCellState", &UICellItemController::currentCellState,
+           [](UICellItemController& cell, const CellVisualState& state) {
+             cell.SetCellState(state);
+           });
 KEYHOLE_COMPONENT(InventoryCellBuilder)
     .Field("backgroundPanel", &InventoryCellBuilder::backgroundPanel)
     .Field("topCaption", &InventoryCellBuilder::topCaption)
@@ -43,7 +49,15 @@ KEYHOLE_COMPONENT(InventoryCellBuilder)
     });
 KEYHOLE_COMPONENT(InventoryObjectsManager)
     .Field("_inventory", &InventoryObjectsManager::_inventory)
-    .Field("_cellBuilder", &InventoryObjectsManager::_cellBuilder);
+    .Field("_cellBuilder", &InventoryObjectsManager::_cellBuilder)
+    .StateProperty<std::vector<engine::Ref<InventoryObject>>>(
+        "watchedItems",
+        [](const InventoryObjectsManager& panel, std::vector<engine::Ref<InventoryObject>>& out) {
+          panel.WatchedItems(out);
+        },
+        [](InventoryObjectsManager& panel, const std::vector<engine::Ref<InventoryObject>>& items) {
+          panel.SetWatchedItems(items);
+        });
 KEYHOLE_COMPONENT(UIInventoryCaptionController);
 
 namespace {
@@ -254,6 +268,34 @@ void InventoryObjectsManager::Watch(InventoryObject* item) {
     SelectObjectInInventory(sender, isSelected);
   });
   watched_.push_back(w);
+}
+
+void InventoryObjectsManager::WatchedItems(std::vector<engine::Ref<InventoryObject>>& out) const {
+  out.clear();
+  for (const Watched& w : watched_)
+    out.push_back(w.item);
+}
+
+void InventoryObjectsManager::SetWatchedItems(
+    const std::vector<engine::Ref<InventoryObject>>& items) {
+  std::vector<Watched> next;
+  next.reserve(items.size());
+  for (const auto& ref : items) {
+    auto it = std::find_if(watched_.begin(), watched_.end(),
+                           [&](const Watched& w) { return w.item == ref; });
+    if (it != watched_.end()) {
+      next.push_back(*it);
+      watched_.erase(it);
+    } else if (InventoryObject* item = ref.get()) {
+      Watch(item);
+      next.push_back(watched_.back());
+      watched_.pop_back();
+    }
+  }
+  for (const Watched& w : watched_) {
+    if (InventoryObject* item = w.item.get()) item->SelectionChanged.Unsubscribe(w.token);
+  }
+  watched_ = std::move(next);
 }
 
 void InventoryObjectsManager::Unwatch(InventoryObject* item) {

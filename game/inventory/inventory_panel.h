@@ -117,6 +117,10 @@ class InventoryObjectsManager final : public engine::Component {
   int GetCellIndexWithCurrentObject(const InventoryObject* item) const;
   UICellItemController* Cell(int index) const;
   int CellCountBuilt() const { return static_cast<int>(cellList.size()); }
+  // The items whose selection the panel follows, and following exactly these (level state
+  // restore).
+  void WatchedItems(std::vector<engine::Ref<InventoryObject>>& out) const;
+  void SetWatchedItems(const std::vector<engine::Ref<InventoryObject>>& items);
 
   void Awake() override;
   void Start() override;

@@ -28,7 +28,16 @@ KEYHOLE_COMPONENT(Location)
           return;
         }
       }
-    });
+    })
+    .StateProperty<std::vector<engine::Ref<GameplayObject>>>(
+        "trackedObjects",
+        [](const Location& location, std::vector<engine::Ref<GameplayObject>>& out) {
+          location.TrackedRefs(out);
+        },
+        [](Location& location, const std::vector<engine::Ref<GameplayObject>>& objects) {
+          location.SetTracked(objects);
+        })
+    .State("_selectedObject", &Location::_selectedObject);
 
 KEYHOLE_COMPONENT(GameLocation)
     .Base<Location>()
@@ -44,7 +53,9 @@ KEYHOLE_COMPONENT(GameLocation)
                              "switch leaves every location, so it would switch again)");
         }
       }
-    });
+    })
+    .State("operationsList", &GameLocation::operationsList)
+    .OnlyShrinks();
 
 // --- Location -------------------------------------------------------------------------------
 
@@ -68,17 +79,44 @@ void Location::SetSelectedObject(GameplayObject* selectedObject) {
 void Location::Init() {
   if (_initDone) return;
   _initDone = true;
-  for (GameplayObject* object : GetLocationGameplayObjects()) {
-    Tracked tracked;
-    tracked.object = object;
-    tracked.selection =
-        object->SelectionChanged.Subscribe([this](GameplayObject* sender, bool isSelected) {
-          ItemSelectionChanged(sender, isSelected);
-        });
-    tracked.removing =
-        object->Removing.Subscribe([this](InteractiveObject* sender) { ItemRemoving(sender); });
-    _gameplayObjects.push_back(tracked);
+  for (GameplayObject* object : GetLocationGameplayObjects())
+    _gameplayObjects.push_back(Track(object));
+}
+
+Location::Tracked Location::Track(GameplayObject* object) {
+  Tracked tracked;
+  tracked.object = object;
+  tracked.selection =
+      object->SelectionChanged.Subscribe([this](GameplayObject* sender, bool isSelected) {
+        ItemSelectionChanged(sender, isSelected);
+      });
+  tracked.removing =
+      object->Removing.Subscribe([this](InteractiveObject* sender) { ItemRemoving(sender); });
+  return tracked;
+}
+
+void Location::TrackedRefs(std::vector<engine::Ref<GameplayObject>>& out) const {
+  out.clear();
+  for (const Tracked& tracked : _gameplayObjects)
+    out.push_back(tracked.object);
+}
+
+void Location::SetTracked(const std::vector<engine::Ref<GameplayObject>>& objects) {
+  std::vector<Tracked> next;
+  next.reserve(objects.size());
+  for (const auto& ref : objects) {
+    auto it = std::find_if(_gameplayObjects.begin(), _gameplayObjects.end(),
+                           [&](const Tracked& t) { return t.object == ref; });
+    if (it != _gameplayObjects.end()) {
+      next.push_back(*it);
+      _gameplayObjects.erase(it);
+    } else if (GameplayObject* object = ref.get()) {
+      next.push_back(Track(object));
+    }
   }
+  for (Tracked& tracked : _gameplayObjects)
+    Unsubscribe(tracked);
+  _gameplayObjects = std::move(next);
 }
 
 void Location::ActivateLocation() {

@@ -57,6 +57,10 @@ class Location : public engine::Component, public ObjectLocation, public GOIDKin
   std::vector<GameplayObject*> GetLocationGameplayObjects() const;
   // The objects tracked now.
   std::vector<GameplayObject*> TrackedObjects() const;
+  // The same as references (objects set aside included), and tracking exactly these (level state
+  // restore): objects that stay keep their subscriptions.
+  void TrackedRefs(std::vector<engine::Ref<GameplayObject>>& out) const;
+  void SetTracked(const std::vector<engine::Ref<GameplayObject>>& objects);
   // Stops following an object. An object the location does not track is logged and ignored.
   // A removed selected object is deselected without the location hearing it, so it stays the
   // SelectedObject until its node is destroyed at the end of the frame.
@@ -86,6 +90,7 @@ class Location : public engine::Component, public ObjectLocation, public GOIDKin
     engine::EventToken removing = 0;
   };
   void Unsubscribe(Tracked& tracked);
+  Tracked Track(GameplayObject* object);
 
   engine::Ref<toolkit::Panel> _panel;
   GOID _goid;

@@ -18,7 +18,10 @@ KEYHOLE_COMPONENT(LocationManager)
     .Field("Locations", &LocationManager::Locations)
     .Field("rootLocation", &LocationManager::rootLocation)
     .Field("lastLocation", &LocationManager::lastLocation)
-    .Field("currentLocation", &LocationManager::currentLocation);
+    .Field("currentLocation", &LocationManager::currentLocation)
+    .State("currentLocation", &LocationManager::currentLocation)
+    .State("lastLocation", &LocationManager::lastLocation)
+    .State("_locationsStack", &LocationManager::_locationsStack);
 
 namespace {
 

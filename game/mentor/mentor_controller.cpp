@@ -22,7 +22,8 @@ KEYHOLE_COMPONENT(MentorLeftRightController)
     .Field("rightMentorTextLabel", &MentorLeftRightController::rightMentorTextLabel)
     .Field("rightContinueLabel", &MentorLeftRightController::rightContinueLabel)
     .Field("rightContinueButton", &MentorLeftRightController::rightContinueButton)
-    .Field("isRightMentorActive", &MentorLeftRightController::isRightMentorActive);
+    .Field("isRightMentorActive", &MentorLeftRightController::isRightMentorActive)
+    .State("isRightMentorActive", &MentorLeftRightController::isRightMentorActive);
 
 KEYHOLE_COMPONENT(MentorController)
     .Field("mentorTextLabel", &MentorController::mentorTextLabel)
@@ -46,7 +47,10 @@ KEYHOLE_COMPONENT(MentorController)
           break;
         }
       }
-    });
+    })
+    .State("_instructions", &MentorController::_instructions)
+    .State("_isMentorActive", &MentorController::_isMentorActive)
+    .State("_currentTextPathIndex", &MentorController::_currentTextPathIndex);
 
 void PlayMentorTapSound() {
   if (GameManager* game = GameManager::Instance()) {

@@ -19,7 +19,12 @@ KEYHOLE_COMPONENT(Minigame)
     .Field("showContentAfterWin", &Minigame::showContentAfterWin)
     .Field("selfRestored", &Minigame::selfRestored)
     .Field("canStartAfterWin", &Minigame::canStartAfterWin)
-    .Field("workOnlyInCurrentLocation", &Minigame::workOnlyInCurrentLocation);
+    .Field("workOnlyInCurrentLocation", &Minigame::workOnlyInCurrentLocation)
+    .State("_isWin", &Minigame::_isWin)
+    .State("_isStartedMinigame", &Minigame::_isStartedMinigame)
+    .State("_isFirstStartMinigame", &Minigame::_isFirstStartMinigame)
+    .State("_minigameOperations", &Minigame::_minigameOperations)
+    .OnlyShrinks();
 
 void Minigame::Prepare() {
   if (_prepared) return;

@@ -39,7 +39,8 @@ KEYHOLE_COMPONENT_NAMED(TrackNode, "Node")
                              " stands at the same position (a link of zero length)");
         }
       }
-    });
+    })
+    .State("State", &TrackNode::State);
 
 KEYHOLE_COMPONENT(nTransform)
     .Field("_state", &nTransform::_state)
@@ -53,7 +54,15 @@ KEYHOLE_COMPONENT(nTransform)
       if (!mover.node().GetComponent<GameplayObject>()) {
         problems.push_back("an nTransform needs a GameplayObject on its node");
       }
-    });
+    })
+    .State("_state", &nTransform::_state)
+    .State("_relativePosition", &nTransform::_relativePosition)
+    .State("_position", &nTransform::_position)
+    .State("_direction", &nTransform::_direction)
+    .State("_nodeLength", &nTransform::_nodeLength)
+    .State("CurrentNode", &nTransform::CurrentNode_)
+    .State("Node1", &nTransform::Node1_)
+    .State("Node2", &nTransform::Node2_);
 
 KEYHOLE_COMPONENT(NodeDragComponent)
     .Field("scrollMomentum", &NodeDragComponent::scrollMomentum)

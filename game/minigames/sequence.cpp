@@ -52,7 +52,13 @@ KEYHOLE_COMPONENT(Sequence)
       if (sequence.sequenceType == SequenceType::PingPong && n < 2) {
         problems.push_back("a PingPong sequence needs at least two elements");
       }
-    });
+    })
+    .State("_currentSequenceIndex", &Sequence::_currentSequenceIndex)
+    .StateProperty<bool>(
+        "ascending", [](const Sequence& sequence) { return sequence.BehaviourAscending(); },
+        [](Sequence& sequence, const bool& ascending) {
+          sequence.SetBehaviourAscending(ascending);
+        });
 
 KEYHOLE_ASSET(SequenceStateRule)
     .Base<WinRule>()
@@ -89,7 +95,9 @@ KEYHOLE_ASSET(SequenceStateRule)
                              " is named by a block too; its changes are judged by that block");
         }
       }
-    });
+    })
+    .State("nextCheckIndex", &SequenceStateRule::nextCheckIndex)
+    .State("firstFailEvent", &SequenceStateRule::firstFailEvent);
 
 KEYHOLE_COMPONENT(SequenceMinigameAddition);
 
@@ -169,6 +177,18 @@ void Sequence::SetupSequenceElemtnts() {
 
 void Sequence::HandleOnSequenceElementClickEvent(GameplayObject* /*object*/) {
   Next();
+}
+
+bool Sequence::BehaviourAscending() const {
+  auto* pingPong = dynamic_cast<SequenceSwitchBehaviourPingPong*>(_currentSequenceBehaviour.get());
+  return pingPong && pingPong->IsAscending();
+}
+
+void Sequence::SetBehaviourAscending(bool ascending) {
+  if (auto* pingPong =
+          dynamic_cast<SequenceSwitchBehaviourPingPong*>(_currentSequenceBehaviour.get())) {
+    pingPong->SetAscending(ascending);
+  }
 }
 
 void Sequence::Next() {

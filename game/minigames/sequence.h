@@ -67,6 +67,8 @@ class SequenceSwitchBehaviourPingPong final : public SequenceSwitchBehaviour {
  public:
   int Next(const std::vector<SequenceElement>& elements, int currentIndex) override;
   void Reset() override { _isAscending = false; }
+  bool IsAscending() const { return _isAscending; }
+  void SetAscending(bool ascending) { _isAscending = ascending; }
 
  private:
   bool _isAscending = false;
@@ -82,6 +84,9 @@ class Sequence final : public engine::Component, public IResettable {
 
   int CurrentSequenceIndex() const { return _currentSequenceIndex; }
   SequenceSwitchBehaviour* Behaviour() const { return _currentSequenceBehaviour.get(); }
+  // The ping-pong behaviour's direction (false for the other behaviours), and setting it.
+  bool BehaviourAscending() const;
+  void SetBehaviourAscending(bool ascending);
 
   void Next();
   // Shows and activates the elements of the step; hides and deactivates the others.

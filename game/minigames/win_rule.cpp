@@ -24,7 +24,17 @@ void CheckAngle(int angle, const std::string& where, std::vector<std::string>& p
 
 }  // namespace
 
-KEYHOLE_ASSET(WinRule).Abstract();
+// Whether the rule checks is play state; a rule that starts checking again starts afresh (its
+// subclasses' progress is restored after it).
+KEYHOLE_ASSET(WinRule).Abstract().StateProperty<bool>(
+    "checking", [](const WinRule& rule) { return rule.IsChecking(); },
+    [](WinRule& rule, const bool& checking) {
+      if (checking) {
+        rule.StartCheck();
+      } else {
+        rule.EndCheck();
+      }
+    });
 
 KEYHOLE_RECORD(PositionBlock)
     .Field("gameplayObject", &PositionBlock::gameplayObject)

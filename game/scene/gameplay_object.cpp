@@ -19,7 +19,11 @@ KEYHOLE_COMPONENT(GameplayObject)
     .Field("AnimationNotifyOnBeginFrame", &GameplayObject::AnimationNotifyOnBeginFrame)
     .Field("AnimationNotifyOnEndFrame", &GameplayObject::AnimationNotifyOnEndFrame)
     .Field("_correctGameplayObjectPositionAndRotation",
-           &GameplayObject::_correctGameplayObjectPositionAndRotation);
+           &GameplayObject::_correctGameplayObjectPositionAndRotation)
+    .State("_isSelected", &GameplayObject::_isSelected)
+    .State("_isClicked", &GameplayObject::_isClicked)
+    .State("_rotation", &GameplayObject::_rotation)
+    .State("_animationIsPlaying", &GameplayObject::_animationIsPlaying);
 
 namespace {
 

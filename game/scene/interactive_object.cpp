@@ -40,7 +40,10 @@ KEYHOLE_COMPONENT(InteractiveObject)
                              "inventory item (use holdingGameplayObject for a held object)");
         }
       }
-    });
+    })
+    .State("_isActive", &InteractiveObject::_isActive)
+    .State("operationsList", &InteractiveObject::operationsList)
+    .OnlyShrinks();
 
 engine::BoxCollider* InteractiveObject::ColliderComponent() {
   return _colliderComponent.get();

@@ -57,6 +57,11 @@ const Contract kContracts[] = {
        InUpdate(game, holder, [](Component& self) { DestroyImmediate(&self.node()); });
      },
      "DestroyImmediate inside a frame"},
+    {"SetAsideNow inside a frame",
+     [](testing::TestGame& game, Node& holder) {
+       InUpdate(game, holder, [&](Component& self) { game.engine().SetAsideNow(self.node()); });
+     },
+     "SetAsideNow inside a frame"},
     {"Node::child past the last child",
      [](testing::TestGame&, Node& holder) { (void)holder.child(holder.childCount()); },
      "child index out of range"},

@@ -25,7 +25,8 @@ const std::map<std::string, int> kRanks = {{"engine", 0}, {"toolkit", 1}, {"game
 
 // The game's subsystems and the ones each builds on. Two folders hold units of their own:
 // scene/ids (object identities, which the operations store) sits below logic, and
-// logic/actions (the action catalogue, which acts on every subsystem) sits on top.
+// logic/actions (the action catalogue, which acts on every subsystem) sits on top, below only the
+// level tools of solve.
 using Graph = std::map<std::string, std::vector<std::string>>;
 const Graph kGameEdges = {
     {"settings", {}},
@@ -43,6 +44,8 @@ const Graph kGameEdges = {
     {"ui", {"core", "settings", "locations", "audio", "net", "promo"}},
     {"logic/actions",
      {"core", "scene", "logic", "locations", "inventory", "minigames", "mentor", "ui", "audio"}},
+    // The level tools (state capture, the solver) drive whole levels: above everything.
+    {"solve", {"logic/actions"}},
 };
 
 int RankOf(const std::string& top) {

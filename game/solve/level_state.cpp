@@ -1,0 +1,672 @@
+#include "game/solve/level_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "game/scene/interactive_object.h"
+#include "toolkit/touch_dispatcher.h"
+
+namespace keyhole::solve {
+
+namespace content = engine::content;
+using Codec = content::FieldInfo::StateCodec;
+
+namespace {
+
+constexpr uint32_t kTransformBytes = 2 * sizeof(glm::vec3);
+constexpr uint32_t kNoOwner = UINT32_MAX;
+
+void PutU32(std::string& out, uint32_t value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+uint32_t GetU32(std::string_view in, size_t at) {
+  uint32_t value = 0;
+  if (at + sizeof value <= in.size()) std::memcpy(&value, in.data() + at, sizeof value);
+  return value;
+}
+
+// Small values are copied with constant lengths (nearly every entry is one of these).
+inline void CopySmall(char* to, const void* from, uint32_t size) {
+  switch (size) {
+    case 1:
+      std::memcpy(to, from, 1);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, size);
+  }
+}
+
+bool Bit(std::string_view state, size_t i) {
+  return (static_cast<unsigned char>(state[i / 8]) >> (i % 8)) & 1;
+}
+
+// Whether two values of a reflected type are equal, field by field.
+bool ValuesEqual(const content::ValueType& declared, const void* a, const void* b) {
+  const content::ValueType& type = declared.Resolved();
+  switch (type.kind) {
+    case content::ValueKind::Bool:
+      return type.getBool(a) == type.getBool(b);
+    case content::ValueKind::Int:
+    case content::ValueKind::Enum:
+      return type.getInt(a) == type.getInt(b);
+    case content::ValueKind::Float:
+      return type.getFloat(a) == type.getFloat(b);
+    case content::ValueKind::String:
+      return *type.string(const_cast<void*>(a)) == *type.string(const_cast<void*>(b));
+    case content::ValueKind::IntVector2: {
+      int x[2], y[2];
+      type.getInts(a, x);
+      type.getInts(b, y);
+      return x[0] == y[0] && x[1] == y[1];
+    }
+    case content::ValueKind::Vector2:
+    case content::ValueKind::Vector3:
+    case content::ValueKind::Color: {
+      float x[4] = {}, y[4] = {};
+      type.getFloats(a, x);
+      type.getFloats(b, y);
+      return std::memcmp(x, y, sizeof x) == 0;
+    }
+    case content::ValueKind::NodeRef:
+    case content::ValueKind::ComponentRef:
+    case content::ValueKind::AssetRef:
+      // Compared by what they hold, not by what they find: an object set aside still counts.
+      return std::memcmp(a, b, type.byteSize) == 0;
+    case content::ValueKind::List:
+    case content::ValueKind::Array: {
+      size_t n = type.size(a);
+      if (n != type.size(b)) return false;
+      for (size_t i = 0; i < n; ++i) {
+        if (!ValuesEqual(*type.element, type.at(const_cast<void*>(a), i),
+                         type.at(const_cast<void*>(b), i)))
+          return false;
+      }
+      return true;
+    }
+    case content::ValueKind::Record: {
+      const content::TypeInfo* record = type.Record();
+      if (!record) return false;
+      for (const auto& flat : record->AllFields()) {
+        void* fa = flat.Address(const_cast<void*>(a));
+        void* fb = flat.Address(const_cast<void*>(b));
+        if (fa && fb && !ValuesEqual(*flat.field->type, fa, fb)) return false;
+      }
+      return true;
+    }
+    case content::ValueKind::Deferred:
+      return false;
+  }
+  return false;
+}
+
+// A value of a reflected type made on the heap, for the plan's own copies.
+std::shared_ptr<void> MakeValue(const content::ValueType& type) {
+  void* memory = ::operator new(type.byteSize, std::align_val_t(type.alignment));
+  type.construct(memory);
+  const content::ValueType* kept = &type;
+  return std::shared_ptr<void>(memory, [kept](void* p) {
+    kept->destruct(p);
+    ::operator delete(p, std::align_val_t(kept->alignment));
+  });
+}
+
+std::string NodePath(const engine::Node& node) {
+  std::string path = node.name();
+  for (const engine::Node* n = node.parent(); n; n = n->parent())
+    path = n->name() + "/" + path;
+  return path;
+}
+
+}  // namespace
+
+// --- Building the plan ----------------------------------------------------------------------
+
+LevelStatePlan::LevelStatePlan(engine::Engine& engine) : engine_(engine) {
+  if (engine::Scene* scene = engine.scenes().activeScene()) {
+    for (const auto& root : scene->roots())
+      AddNode(*root, -1);
+    for (const auto& asset : scene->assets()) {
+      if (const content::TypeInfo* type = content::TypeOf(*asset)) AddObject(*asset, *type, -1);
+    }
+  }
+  Lay();
+  engine.SetKeeper([this](const engine::Object& object) { return Keep(object); });
+}
+
+LevelStatePlan::~LevelStatePlan() {
+  engine_.SetKeeper(nullptr);
+}
+
+void LevelStatePlan::AddNode(engine::Node& node, int parent) {
+  int index = static_cast<int>(nodes_.size());
+  NodeSlot slot;
+  slot.node = &node;
+  slot.parent = parent;
+  // Kept for interactive objects: their positions and angles are what rules and taps read.
+  slot.transform = node.GetComponent<InteractiveObject>() ? 1 : 0;
+  slot.firstEntry = static_cast<uint32_t>(entries_.size());
+  nodes_.push_back(slot);
+  nodeIndex_.emplace(&node, index);
+  static const content::TypeInfo* componentType =
+      content::Registry::Get().Find(std::type_index(typeid(engine::Component)));
+  for (const auto& component : node.components()) {
+    const content::TypeInfo* type = content::TypeOf(*component);
+    if (!type) type = componentType;
+    if (type) AddObject(*component, *type, index);
+  }
+  nodes_[static_cast<size_t>(index)].endEntry = static_cast<uint32_t>(entries_.size());
+  for (const auto& child : node.children())
+    AddNode(*child, index);
+}
+
+void LevelStatePlan::AddObject(engine::Object& object, const content::TypeInfo& type, int node) {
+  const auto& state = type.AllStateFields();
+  if (state.empty()) return;
+  auto objectIndex = static_cast<uint32_t>(objects_.size());
+  objects_.push_back({object.GetObjectId(), false});
+  objectIndex_.emplace(&object, objectIndex);
+  void* self = type.fromObject ? type.fromObject(&object) : &object;
+  for (const auto& flat : state) {
+    Entry entry;
+    entry.field = flat.field;
+    entry.owner = flat.Owner(self);
+    entry.address = flat.field->address ? flat.field->address(*flat.field, entry.owner) : nullptr;
+    entry.node = node;
+    entry.object = objectIndex;
+    entry.named = &object;
+    entry.typeName = type.name.c_str();
+    if (flat.field->onlyShrinks && entry.address) {
+      const content::ValueType& listType = flat.field->type->Resolved();
+      entry.initial = MakeValue(listType);
+      listType.copy(entry.initial.get(), entry.address);
+    }
+    entries_.push_back(std::move(entry));
+  }
+}
+
+// Offsets: removed flags, the fixed block (nodes, then fixed entries in plan order), the
+// inverse-touch flag, then the lists and texts.
+void LevelStatePlan::Lay() {
+  asideBytes_ = (nodes_.size() + 7) / 8;
+  uint32_t at = static_cast<uint32_t>(asideBytes_);
+  owners_.assign(asideBytes_, kNoOwner);
+  auto own = [this](uint32_t owner, uint32_t bytes) {
+    owners_.insert(owners_.end(), bytes, owner);
+  };
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    NodeSlot& slot = nodes_[i];
+    slot.active = at++;
+    own(static_cast<uint32_t>(i), 1);
+    if (slot.transform) {
+      slot.transform = at;
+      at += kTransformBytes;
+      own(static_cast<uint32_t>(i), kTransformBytes);
+    }
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& entry = entries_[i];
+    const content::FieldInfo& field = *entry.field;
+    if (field.codec == Codec::Raw) {
+      entry.size = field.stateSize;
+    } else if (field.onlyShrinks && entry.initial) {
+      entry.size =
+          static_cast<uint32_t>((field.type->Resolved().size(entry.initial.get()) + 7) / 8);
+    } else {
+      variable_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    entry.fixed = true;
+    entry.offset = at;
+    at += entry.size;
+    own(static_cast<uint32_t>(nodes_.size() + i), entry.size);
+    if (field.codec == Codec::Raw && entry.address && !field.onlyShrinks) {
+      plain_.push_back({entry.address, entry.offset, entry.size, static_cast<uint32_t>(i)});
+    } else {
+      otherFixed_.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  fixedEnd_ = at;
+  owners_.push_back(kNoOwner);
+}
+
+bool LevelStatePlan::Keep(const engine::Object& object) {
+  if (auto it = nodeIndex_.find(&object); it != nodeIndex_.end()) {
+    NodeSlot& slot = nodes_[static_cast<size_t>(it->second)];
+    if (!slot.aside) ++asideCount_;
+    slot.aside = true;
+    return true;
+  }
+  // A component or an asset of the plan destroyed on its own cannot come back.
+  if (auto it = objectIndex_.find(&object); it != objectIndex_.end()) {
+    objects_[it->second].dead = true;
+    ++deadCount_;
+    objectIndex_.erase(it);
+  }
+  return false;
+}
+
+bool LevelStatePlan::IsRemoved(const engine::Node& node) const {
+  auto it = nodeIndex_.find(&node);
+  return it != nodeIndex_.end() && nodes_[static_cast<size_t>(it->second)].aside;
+}
+
+void* LevelStatePlan::Scratch(const content::ValueType& type) {
+  auto& slot = scratch_[&type];
+  if (!slot) slot = MakeValue(type);
+  return slot.get();
+}
+
+void LevelStatePlan::ComputeGone(std::string_view state, std::vector<uint8_t>& gone) const {
+  gone.assign(nodes_.size(), 0);
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    int parent = nodes_[i].parent;
+    gone[i] = Bit(state, i) || (parent >= 0 && gone[static_cast<size_t>(parent)]);
+  }
+}
+
+// --- Capture --------------------------------------------------------------------------------
+
+void LevelStatePlan::ShrinkMask(Entry& entry, std::string& mask) {
+  const content::ValueType& listType = entry.field->type->Resolved();
+  const void* initial = entry.initial.get();
+  size_t first = listType.size(initial);
+  size_t now = listType.size(entry.address);
+  mask.assign((first + 7) / 8, '\0');
+  if (now == first) {
+    for (size_t i = 0; i < first; ++i)
+      mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
+    return;
+  }
+  // The current list as a subsequence of the first one.
+  size_t j = 0;
+  for (size_t i = 0; i < first && j < now; ++i) {
+    if (ValuesEqual(*listType.element, listType.at(const_cast<void*>(initial), i),
+                    listType.at(entry.address, j))) {
+      mask[i / 8] = static_cast<char>(mask[i / 8] | (1 << (i % 8)));
+      ++j;
+    }
+  }
+  if (j != now && !inexact_) {
+    inexact_ = true;
+    engine::log::Warning("Level state: {} {} changed other than by shortening", entry.typeName,
+                         entry.field->name);
+  }
+}
+
+void LevelStatePlan::EncodeFixed(Entry& entry, char* out) {
+  const content::FieldInfo& field = *entry.field;
+  if (field.onlyShrinks) {
+    auto now = static_cast<uint32_t>(field.type->Resolved().size(entry.address));
+    if (now != entry.lastSize) {
+      ShrinkMask(entry, entry.lastMask);
+      entry.lastSize = now;
+    }
+    std::memcpy(out, entry.lastMask.data(), entry.size);
+    return;
+  }
+  const void* value = entry.address;
+  if (!value) {
+    void* scratch = Scratch(field.type->Resolved());
+    field.get(entry.owner, scratch);
+    value = scratch;
+  }
+  CopySmall(out, value, entry.size);
+}
+
+void LevelStatePlan::EncodeVariable(Entry& entry, std::string& out) {
+  const content::FieldInfo& field = *entry.field;
+  const content::ValueType& type = field.type->Resolved();
+  const void* value = entry.address;
+  if (!value) {
+    void* scratch = Scratch(type);
+    field.get(entry.owner, scratch);
+    value = scratch;
+  }
+  switch (field.codec) {
+    case Codec::Raw:
+      return;
+    case Codec::List: {
+      auto n = static_cast<uint32_t>(type.size(value));
+      PutU32(out, n);
+      if (n > 0) {
+        out.append(static_cast<const char*>(type.at(const_cast<void*>(value), 0)),
+                   static_cast<size_t>(n) * field.stateSize);
+      }
+      return;
+    }
+    case Codec::Text: {
+      const std::string& text = *static_cast<const std::string*>(value);
+      PutU32(out, static_cast<uint32_t>(text.size()));
+      out += text;
+      return;
+    }
+    case Codec::TextList: {
+      const auto& texts = *static_cast<const std::vector<std::string>*>(value);
+      PutU32(out, static_cast<uint32_t>(texts.size()));
+      for (const std::string& text : texts) {
+        PutU32(out, static_cast<uint32_t>(text.size()));
+        out += text;
+      }
+      return;
+    }
+  }
+}
+
+size_t LevelStatePlan::SkipVariable(std::string_view state, size_t at, const Entry& entry) {
+  const content::FieldInfo& field = *entry.field;
+  switch (field.codec) {
+    case Codec::Raw:
+      return at;
+    case Codec::List:
+      return at + 4 + static_cast<size_t>(GetU32(state, at)) * field.stateSize;
+    case Codec::Text:
+      return at + 4 + GetU32(state, at);
+    case Codec::TextList: {
+      uint32_t n = GetU32(state, at);
+      at += 4;
+      for (uint32_t i = 0; i < n && at < state.size(); ++i)
+        at += 4 + GetU32(state, at);
+      return at;
+    }
+  }
+  return at;
+}
+
+void LevelStatePlan::Capture(std::string& out) {
+  out.resize(fixedEnd_ + 1);
+  char* p = out.data();
+  std::memset(p, 0, asideBytes_);
+  const bool anyGone = asideCount_ > 0 || deadCount_ > 0;
+  if (asideCount_ > 0) {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i].aside) p[i / 8] = static_cast<char>(p[i / 8] | (1 << (i % 8)));
+    }
+    ComputeGone(out, gone_);
+  } else {
+    gone_.assign(nodes_.size(), 0);
+  }
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const NodeSlot& slot = nodes_[i];
+    if (gone_[i]) {
+      p[slot.active] = 0;
+      if (slot.transform) std::memset(p + slot.transform, 0, kTransformBytes);
+      continue;
+    }
+    p[slot.active] = slot.node->activeSelf() ? 1 : 0;
+    if (slot.transform) {
+      const engine::Transform& t = slot.node->transform();
+      glm::vec3 position = t.localPosition();
+      glm::vec3 angles = t.localEulerAngles();
+      std::memcpy(p + slot.transform, &position, sizeof position);
+      std::memcpy(p + slot.transform + sizeof position, &angles, sizeof angles);
+    }
+  }
+  if (!anyGone) {
+    for (const Plain& plain : plain_)
+      CopySmall(p + plain.offset, plain.from, plain.size);
+  } else {
+    for (const Plain& plain : plain_) {
+      if (Live(entries_[plain.entry], gone_)) {
+        CopySmall(p + plain.offset, plain.from, plain.size);
+      } else {
+        std::memset(p + plain.offset, 0, plain.size);
+      }
+    }
+  }
+  for (uint32_t index : otherFixed_) {
+    Entry& entry = entries_[index];
+    if (Live(entry, gone_)) {
+      EncodeFixed(entry, p + entry.offset);
+    } else {
+      std::memset(p + entry.offset, 0, entry.size);
+    }
+  }
+  p[fixedEnd_] = toolkit::TouchDispatcher::Get().IsInverseTouchActive ? 1 : 0;
+  for (uint32_t index : variable_) {
+    Entry& entry = entries_[index];
+    if (Live(entry, gone_)) {
+      EncodeVariable(entry, out);
+    } else {
+      PutU32(out, 0);
+    }
+  }
+}
+
+// --- Restore --------------------------------------------------------------------------------
+
+void LevelStatePlan::ApplyNode(NodeSlot& slot, std::string_view state) {
+  bool active = state[slot.active] != 0;
+  if (slot.node->activeSelf() != active) slot.node->SetActive(active);
+  if (slot.transform) {
+    glm::vec3 position, angles;
+    std::memcpy(&position, state.data() + slot.transform, sizeof position);
+    std::memcpy(&angles, state.data() + slot.transform + sizeof position, sizeof angles);
+    engine::Transform& t = slot.node->transform();
+    if (t.localPosition() != position) t.SetLocalPosition(position);
+    if (t.localEulerAngles() != angles) t.SetLocalEulerAngles(angles);
+  }
+}
+
+void LevelStatePlan::ApplyFixed(Entry& entry, const char* target) {
+  const content::FieldInfo& field = *entry.field;
+  const content::ValueType& type = field.type->Resolved();
+  if (field.onlyShrinks) {
+    const void* initial = entry.initial.get();
+    size_t first = type.size(initial);
+    size_t kept = 0;
+    for (size_t i = 0; i < first; ++i)
+      kept += (static_cast<unsigned char>(target[i / 8]) >> (i % 8)) & 1;
+    void* list = field.restore ? Scratch(type) : entry.address;
+    type.resize(list, kept);
+    const content::ValueType& element = type.element->Resolved();
+    size_t k = 0;
+    for (size_t i = 0; i < first; ++i) {
+      if ((static_cast<unsigned char>(target[i / 8]) >> (i % 8)) & 1)
+        element.copy(type.at(list, k++), type.at(const_cast<void*>(initial), i));
+    }
+    if (field.restore) field.restore(entry.owner, list);
+    entry.lastSize = static_cast<uint32_t>(kept);
+    entry.lastMask.assign(target, entry.size);
+    return;
+  }
+  alignas(std::max_align_t) unsigned char value[64];
+  std::memcpy(value, target, entry.size);
+  if (field.restore) {
+    field.restore(entry.owner, value);
+  } else if (!entry.address) {
+    void* scratch = Scratch(type);
+    std::memcpy(scratch, value, entry.size);
+    field.set(entry.owner, scratch);
+  } else {
+    std::memcpy(entry.address, value, entry.size);
+  }
+}
+
+void LevelStatePlan::ApplyVariable(Entry& entry, std::string_view target) {
+  const content::FieldInfo& field = *entry.field;
+  const content::ValueType& type = field.type->Resolved();
+  void* value = entry.address && !field.restore ? entry.address : Scratch(type);
+  switch (field.codec) {
+    case Codec::Raw:
+      return;
+    case Codec::List: {
+      uint32_t n = GetU32(target, 0);
+      type.resize(value, n);
+      if (n > 0) {
+        std::memcpy(type.at(value, 0), target.data() + 4, static_cast<size_t>(n) * field.stateSize);
+      }
+      break;
+    }
+    case Codec::Text:
+      static_cast<std::string*>(value)->assign(target.substr(4, GetU32(target, 0)));
+      break;
+    case Codec::TextList: {
+      auto& texts = *static_cast<std::vector<std::string>*>(value);
+      uint32_t n = GetU32(target, 0);
+      texts.assign(n, std::string());
+      size_t p = 4;
+      for (uint32_t i = 0; i < n; ++i) {
+        uint32_t length = GetU32(target, p);
+        texts[i].assign(target.substr(p + 4, length));
+        p += 4 + length;
+      }
+      break;
+    }
+  }
+  if (field.restore) {
+    field.restore(entry.owner, value);
+  } else if (!entry.address) {
+    field.set(entry.owner, value);
+  }
+}
+
+void LevelStatePlan::Restore(std::string_view state, const std::string* current) {
+  if (!current) {
+    Capture(current_);
+    current = &current_;
+  }
+  std::string_view now = *current;
+  bool anyTarget = false;
+  for (size_t i = 0; i < asideBytes_; ++i)
+    anyTarget = anyTarget || state[i] != 0;
+  bool anyNow = false;
+  for (size_t i = 0; i < asideBytes_; ++i)
+    anyNow = anyNow || now[i] != 0;
+
+  // Objects that come back first (parents before children), so every reference resolves while
+  // the rest is written.
+  if (asideCount_ > 0) {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (!nodes_[i].aside || Bit(state, i)) continue;
+      if (engine_.PutBack(*nodes_[i].node)) {
+        nodes_[i].aside = false;
+        --asideCount_;
+      } else {
+        engine::log::Warning("Level state: {} could not be put back", NodePath(*nodes_[i].node));
+      }
+    }
+  }
+  if (anyTarget) {
+    ComputeGone(state, goneTarget_);
+  } else {
+    goneTarget_.assign(nodes_.size(), 0);
+  }
+  // What comes back is written whole: its bytes in `now` say nothing of the object.
+  forced_.assign(nodes_.size(), 0);
+  bool anyForced = false;
+  if (anyNow) {
+    ComputeGone(now, gone_);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      forced_[i] = gone_[i] && !goneTarget_[i];
+      anyForced = anyForced || forced_[i];
+    }
+  }
+
+  // The fixed block, in plan order: a word at a time while nothing differs.
+  const size_t nodeCount = nodes_.size();
+  for (size_t at = asideBytes_; at < fixedEnd_;) {
+    if (at + 8 <= fixedEnd_ && std::memcmp(now.data() + at, state.data() + at, 8) == 0) {
+      at += 8;
+      continue;
+    }
+    if (now[at] == state[at]) {
+      ++at;
+      continue;
+    }
+    uint32_t owner = owners_[at];
+    if (owner < nodeCount) {
+      NodeSlot& slot = nodes_[owner];
+      if (!goneTarget_[owner]) ApplyNode(slot, state);
+      at = at == slot.active ? at + 1 : slot.transform + kTransformBytes;
+      continue;
+    }
+    Entry& entry = entries_[owner - nodeCount];
+    if (Live(entry, goneTarget_)) ApplyFixed(entry, state.data() + entry.offset);
+    at = entry.offset + entry.size;
+  }
+  if (anyForced) {
+    for (size_t i = 0; i < nodeCount; ++i) {
+      if (!forced_[i]) continue;
+      ApplyNode(nodes_[i], state);
+      for (uint32_t e = nodes_[i].firstEntry; e < nodes_[i].endEntry; ++e) {
+        Entry& entry = entries_[e];
+        if (entry.fixed && Live(entry, goneTarget_)) ApplyFixed(entry, state.data() + entry.offset);
+      }
+    }
+  }
+
+  size_t a = fixedEnd_ + 1, b = fixedEnd_ + 1;
+  for (uint32_t index : variable_) {
+    Entry& entry = entries_[index];
+    size_t endA = SkipVariable(now, a, entry);
+    size_t endB = SkipVariable(state, b, entry);
+    std::string_view target = state.substr(b, endB - b);
+    bool force = entry.node >= 0 && forced_[static_cast<size_t>(entry.node)];
+    if (Live(entry, goneTarget_) && (force || now.substr(a, endA - a) != target))
+      ApplyVariable(entry, target);
+    a = endA;
+    b = endB;
+  }
+
+  toolkit::TouchDispatcher& dispatcher = toolkit::TouchDispatcher::Get();
+  dispatcher.IsInverseTouchActive = state[fixedEnd_] != 0;
+  dispatcher.ResetTouches();
+  // Objects removed in the target go last, children before their parents.
+  if (anyTarget) {
+    for (size_t i = nodes_.size(); i-- > 0;) {
+      if (!Bit(state, i) || nodes_[i].aside) continue;
+      engine_.SetAsideNow(*nodes_[i].node);
+      nodes_[i].aside = true;
+      ++asideCount_;
+    }
+  }
+}
+
+// --- Differences ----------------------------------------------------------------------------
+
+std::vector<std::string> LevelStatePlan::Differences(std::string_view a, std::string_view b) const {
+  std::vector<std::string> out;
+  if (a.size() <= fixedEnd_ || b.size() <= fixedEnd_) return {"not states of this plan"};
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (Bit(a, i) != Bit(b, i)) out.push_back(NodePath(*nodes_[i].node) + ": removed");
+  }
+  for (const NodeSlot& slot : nodes_) {
+    if (a[slot.active] != b[slot.active]) out.push_back(NodePath(*slot.node) + ": active");
+    if (slot.transform &&
+        a.substr(slot.transform, kTransformBytes) != b.substr(slot.transform, kTransformBytes))
+      out.push_back(NodePath(*slot.node) + ": transform");
+  }
+  auto name = [this](const Entry& entry) {
+    std::string owner = entry.node >= 0 ? NodePath(*nodes_[static_cast<size_t>(entry.node)].node)
+                                        : "asset " + entry.named->GetName();
+    return owner + ": " + entry.typeName + " " + entry.field->name;
+  };
+  for (const Entry& entry : entries_) {
+    if (entry.fixed && a.substr(entry.offset, entry.size) != b.substr(entry.offset, entry.size))
+      out.push_back(name(entry));
+  }
+  if (a[fixedEnd_] != b[fixedEnd_]) out.push_back("inverse touch");
+  size_t at = fixedEnd_ + 1, atB = fixedEnd_ + 1;
+  for (uint32_t index : variable_) {
+    const Entry& entry = entries_[index];
+    size_t endA = SkipVariable(a, at, entry);
+    size_t endB = SkipVariable(b, atB, entry);
+    if (a.substr(at, endA - at) != b.substr(atB, endB - atB)) out.push_back(name(entry));
+    at = endA;
+    atB = endB;
+  }
+  return out;
+}
+
+}  // namespace keyhole::solve
