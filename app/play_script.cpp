@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -316,32 +317,13 @@ class Player {
 
   // The ids of the active scene's file, read again whenever another scene became active (a
   // walkthrough crosses scenes; a reload of the same scene keeps its ids).
-  const std::map<std::string, NamePath>& SceneIds() {
-    const std::string& name = engine_.scenes().activeSceneName();
-    if (!idsRead_ || idsScene_ != name) {
-      idsRead_ = true;
-      idsScene_ = name;
-      const std::filesystem::path& root = engine_.resources().contentRoot();
-      auto file = engine::content::SceneFilePath(root, name);
-      ids_ = file ? IdReader(root).ReadScene(*file) : std::map<std::string, NamePath>();
-    }
-    return ids_;
-  }
-
   engine::Node* FindNode(const std::string& id) {
-    engine::Scene* scene = engine_.scenes().activeScene();
-    const std::map<std::string, NamePath>& ids = SceneIds();
-    if (auto it = ids.find(id); it != ids.end() && scene) {
-      const NamePath& path = it->second;
-      for (const auto& root : scene->roots()) {
-        if (root->name() != path[0]) continue;
-        engine::Node* node = root.get();
-        for (size_t i = 1; node && i < path.size(); ++i)
-          node = node->Find(path[i]);
-        if (node) return node;
-      }
+    const std::string& name = engine_.scenes().activeSceneName();
+    if (!ids_ || idsScene_ != name) {
+      idsScene_ = name;
+      ids_ = std::make_unique<SceneIds>(engine_);
     }
-    return engine_.scenes().FindNode(id);
+    return ids_->Find(id);
   }
 
   // Where a tap on the node lands (the dispatcher's rule: toolkit::ScreenPointOf).
@@ -385,12 +367,40 @@ class Player {
   engine::Engine& engine_;
   const PlayScript& script_;
   engine::LogCapture& log_;
-  bool idsRead_ = false;
   std::string idsScene_;
-  std::map<std::string, NamePath> ids_;
+  std::unique_ptr<SceneIds> ids_;
 };
 
 }  // namespace
+
+SceneIds::SceneIds(engine::Engine& engine) : engine_(engine) {
+  const std::filesystem::path& root = engine.resources().contentRoot();
+  if (auto file = engine::content::SceneFilePath(root, engine.scenes().activeSceneName()))
+    paths_ = IdReader(root).ReadScene(*file);
+}
+
+engine::Node* SceneIds::Find(const std::string& id) const {
+  engine::Scene* scene = engine_.scenes().activeScene();
+  if (auto it = paths_.find(id); it != paths_.end() && scene) {
+    const NamePath& path = it->second;
+    for (const auto& root : scene->roots()) {
+      if (root->name() != path[0]) continue;
+      engine::Node* node = root.get();
+      for (size_t i = 1; node && i < path.size(); ++i)
+        node = node->Find(path[i]);
+      if (node) return node;
+    }
+  }
+  return engine_.scenes().FindNode(id);
+}
+
+std::vector<std::string> SceneIds::Ids() const {
+  std::vector<std::string> ids;
+  ids.reserve(paths_.size());
+  for (const auto& [id, path] : paths_)
+    ids.push_back(id);
+  return ids;
+}
 
 int PlayScriptSteps(engine::Engine& engine, const PlayScript& script, engine::LogCapture& log) {
   return Player(engine, script, log).Play();

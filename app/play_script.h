@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 namespace keyhole::engine {
 class Engine;
 class LogCapture;
+class Node;
 }  // namespace keyhole::engine
 
 namespace keyhole::app {
@@ -56,6 +58,21 @@ std::optional<PlayScript> LoadPlayScript(const std::filesystem::path& file,
 // not UTF-8 as \xNN, cut after 60 characters ("..." follows), so a file that is not a script
 // cannot reach the terminal raw.
 std::string EchoScriptText(std::string_view text);
+
+// The node ids a script can name in the engine's active scene: those of its content file and,
+// through their placing node, of the templates it places ("tile1/caption"). Read once.
+class SceneIds {
+ public:
+  explicit SceneIds(engine::Engine& engine);
+  // The node `tap ID` taps: by id, else the first active node of that name; nullptr if none.
+  engine::Node* Find(const std::string& id) const;
+  // The ids, sorted.
+  std::vector<std::string> Ids() const;
+
+ private:
+  engine::Engine& engine_;
+  std::map<std::string, std::vector<std::string>> paths_;  // id -> node names from the root
+};
 
 // Exit statuses of a played script.
 inline constexpr int kScriptPassed = 0;

@@ -195,6 +195,12 @@ struct FieldInfo {
   uint16_t stateSize = 0;
   void (*restore)(void* owner, const void* value) = nullptr;
   bool onlyShrinks = false;
+  // Kept only for objects for which this holds when capture begins (state that cannot change
+  // anything for the others, such as a first-tap flag where no operation tells taps apart).
+  bool (*keep)(const void* owner) = nullptr;
+  // Turns a value into the one that stands for all values with the same future, for tools that
+  // merge such states (a back stack with its retraced turns folded away).
+  void (*canonical)(void* value) = nullptr;
 };
 
 class TypeInfo {
@@ -426,6 +432,33 @@ class TypeBuilder {
   // The state entry declared last is a list that play only shortens.
   TypeBuilder& OnlyShrinks() {
     if (!info_->stateFields.empty()) info_->stateFields.back().onlyShrinks = true;
+    return *this;
+  }
+  // The state entry declared last (of type V) stands for others with the same future when
+  // `canonical` (a lambda without captures, `void(V&)`) has made it so; tools that merge states
+  // compare states in that form.
+  template <class V, class Canonical>
+  TypeBuilder& StateCanonical(Canonical) {
+    static_assert(std::is_empty_v<Canonical> && std::is_default_constructible_v<Canonical>,
+                  "a canonical form is a lambda without captures");
+    if (!info_->stateFields.empty()) {
+      info_->stateFields.back().canonical = [](void* value) {
+        Canonical{}(*static_cast<V*>(value));
+      };
+    }
+    return *this;
+  }
+  // The state entry declared last matters only for objects for which `matters` (a lambda
+  // without captures, `bool(const T&)`) holds; the others' value never changes what follows.
+  template <class Matters>
+  TypeBuilder& StateMatters(Matters) {
+    static_assert(std::is_empty_v<Matters> && std::is_default_constructible_v<Matters>,
+                  "a predicate is a lambda without captures");
+    if (!info_->stateFields.empty()) {
+      info_->stateFields.back().keep = [](const void* owner) {
+        return Matters{}(*static_cast<const T*>(owner));
+      };
+    }
     return *this;
   }
 

@@ -28,6 +28,13 @@ class LevelLoadingScreen {
   virtual void Hide() = 0;
 };
 
+// Per engine (Engine::State): a level tool that explores a level (keyhole solve) takes the level
+// exit over. While `onExit` is set, the exit writes its trace line and calls it instead of
+// finishing the level and leaving it.
+struct LevelExitWatch {
+  std::function<void(const std::string& levelName)> onExit;
+};
+
 class LevelHelper {
  public:
   // The first levels of the first pack that no ad precedes: levels 0..kLevelsWithoutAd of

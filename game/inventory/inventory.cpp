@@ -28,7 +28,6 @@ KEYHOLE_COMPONENT(Inventory)
         })
     .State("_addedInventoryObjects", &Inventory::_addedInventoryObjects)
     .State("_selectedObject", &Inventory::_selectedObject)
-    .State("selectedGameplayObjectForInventory", &Inventory::selectedGameplayObjectForInventory)
     .State("needSorting", &Inventory::needSorting);
 
 namespace {

@@ -13,7 +13,7 @@ KEYHOLE_COMPONENT(InventoryObject)
     .Field("AutoSizeScale", &InventoryObject::AutoSizeScale)
     .State("_isSelected", &InventoryObject::_isSelected)
     .State("_isClicked", &InventoryObject::_isClicked)
-    .State("needAnimation", &InventoryObject::needAnimation);
+    .StateMatters([](const InventoryObject& item) { return item.TellsFirstTapApart(); });
 
 void InventoryObject::Awake() {
   if (!AutoSizeScale) return;

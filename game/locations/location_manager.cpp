@@ -1,5 +1,7 @@
 #include "game/locations/location_manager.h"
 
+#include <algorithm>
+
 #include "engine/content/reflect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -21,7 +23,23 @@ KEYHOLE_COMPONENT(LocationManager)
     .Field("currentLocation", &LocationManager::currentLocation)
     .State("currentLocation", &LocationManager::currentLocation)
     .State("lastLocation", &LocationManager::lastLocation)
-    .State("_locationsStack", &LocationManager::_locationsStack);
+    .State("_locationsStack", &LocationManager::_locationsStack)
+    // Every turn pushes, so the stack of a level with rooms side by side grows without end; a
+    // stretch that returns to a location it left is folded away (the back key would retrace
+    // turns the buttons make again).
+    .StateCanonical<std::vector<engine::Ref<Location>>>(
+        [](std::vector<engine::Ref<Location>>& stack) {
+          std::vector<engine::Ref<Location>> folded;
+          for (const auto& entry : stack) {
+            auto seen = std::find(folded.begin(), folded.end(), entry);
+            if (seen != folded.end()) {
+              folded.erase(seen + 1, folded.end());
+            } else {
+              folded.push_back(entry);
+            }
+          }
+          stack = std::move(folded);
+        });
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "game/logic/operations.h"
 
 #include "engine/content/reflect.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 
 namespace keyhole {
@@ -41,6 +42,12 @@ KEYHOLE_RECORD(MinigameOperation)
 
 namespace {
 
+void NoteRun(const void* operations, const GameplayAction& action) {
+  engine::Engine* running = engine::Engine::TryGet();
+  OperationRunWatch* watch = running ? running->FindState<OperationRunWatch>() : nullptr;
+  if (watch && watch->onRun) watch->onRun(operations, action);
+}
+
 // What an object run looks for. `held` says whether an operation is of the held kind (it sets
 // the run's result when it is about to fire).
 struct ObjectRunRule {
@@ -62,6 +69,7 @@ bool RunObjectOperations(std::vector<GameplayOperation>& operations, const Objec
       engine::log::Warning("An operation without an action was passed over");
       continue;
     }
+    NoteRun(&operations, *action);
     if (!invoke(*action)) {
       stop = i;
       break;
@@ -112,6 +120,7 @@ void RunOwnerOperations(std::vector<Operation>& operations, Event event, EventOf
   GameplayAction* const* list = due <= kInline ? inlineDue : moreDue.data();
   for (size_t i = 0; i < due; ++i) {
     if (list[i]) {
+      NoteRun(&operations, *list[i]);
       run(*list[i]);
     } else {
       engine::log::Warning("An operation without an action was passed over");

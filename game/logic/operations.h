@@ -106,6 +106,12 @@ class MinigameOperation {
 // Runs one action for an object run; its result decides whether the run goes on.
 using InvokeAction = std::function<bool(GameplayAction&)>;
 
+// Per engine (Engine::State): hears of every action an operation run is about to run, with the
+// operation list it belongs to (the level tools find the operations never run).
+struct OperationRunWatch {
+  std::function<void(const void* operations, const GameplayAction& action)> onRun;
+};
+
 // The plain-tap run: operations whose event is `gameplayEvent` (and AnyClick ones when it is
 // SimpleClick).
 void RunTapOperations(std::vector<GameplayOperation>& operations, GameplayEvent gameplayEvent,

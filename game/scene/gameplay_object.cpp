@@ -22,6 +22,7 @@ KEYHOLE_COMPONENT(GameplayObject)
            &GameplayObject::_correctGameplayObjectPositionAndRotation)
     .State("_isSelected", &GameplayObject::_isSelected)
     .State("_isClicked", &GameplayObject::_isClicked)
+    .StateMatters([](const GameplayObject& object) { return object.TellsFirstTapApart(); })
     .State("_rotation", &GameplayObject::_rotation)
     .State("_animationIsPlaying", &GameplayObject::_animationIsPlaying);
 

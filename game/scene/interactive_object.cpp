@@ -1,5 +1,7 @@
 #include "game/scene/interactive_object.h"
 
+#include <algorithm>
+
 #include "engine/content/reflect.h"
 #include "engine/log.h"
 #include "engine/node.h"
@@ -44,6 +46,13 @@ KEYHOLE_COMPONENT(InteractiveObject)
     .State("_isActive", &InteractiveObject::_isActive)
     .State("operationsList", &InteractiveObject::operationsList)
     .OnlyShrinks();
+
+bool InteractiveObject::TellsFirstTapApart() const {
+  return std::any_of(operationsList.begin(), operationsList.end(), [](const GameplayOperation& op) {
+    return op.gameEvent == GameplayEvent::FirstClick ||
+           op.gameEvent == GameplayEvent::NotFirstClick;
+  });
+}
 
 engine::BoxCollider* InteractiveObject::ColliderComponent() {
   return _colliderComponent.get();

@@ -55,6 +55,8 @@ class InteractiveObject : public engine::Component,
 
   // A copy of the operations, in evaluation order.
   std::vector<GameplayOperation> OperationsList() const { return operationsList; }
+  // Whether an operation tells the first tap from later ones (FirstClick, NotFirstClick).
+  bool TellsFirstTapApart() const;
   std::vector<GameplayOperation>& mutableOperations() { return operationsList; }
 
   // The tap handler; empty in the base.

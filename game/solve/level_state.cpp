@@ -181,6 +181,7 @@ void LevelStatePlan::AddObject(engine::Object& object, const content::TypeInfo& 
     Entry entry;
     entry.field = flat.field;
     entry.owner = flat.Owner(self);
+    if (flat.field->keep && !flat.field->keep(entry.owner)) continue;
     entry.address = flat.field->address ? flat.field->address(*flat.field, entry.owner) : nullptr;
     entry.node = node;
     entry.object = objectIndex;
@@ -224,6 +225,8 @@ void LevelStatePlan::Lay() {
           static_cast<uint32_t>((field.type->Resolved().size(entry.initial.get()) + 7) / 8);
     } else {
       variable_.push_back(static_cast<uint32_t>(i));
+      if (field.canonical && field.codec == Codec::List)
+        canonical_.push_back(static_cast<uint32_t>(i));
       continue;
     }
     entry.fixed = true;
@@ -630,6 +633,44 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
       nodes_[i].aside = true;
       ++asideCount_;
     }
+  }
+}
+
+// --- Canonical form -------------------------------------------------------------------------
+
+void LevelStatePlan::Canonical(std::string_view state, std::string& out) {
+  if (canonical_.empty()) {
+    out.assign(state);
+    return;
+  }
+  out.assign(state.substr(0, fixedEnd_ + 1));
+  size_t at = fixedEnd_ + 1;
+  size_t nextCanonical = 0;
+  for (uint32_t index : variable_) {
+    Entry& entry = entries_[index];
+    size_t end = SkipVariable(state, at, entry);
+    if (nextCanonical < canonical_.size() && canonical_[nextCanonical] == index) {
+      ++nextCanonical;
+      const content::FieldInfo& field = *entry.field;
+      const content::ValueType& type = field.type->Resolved();
+      void* value = Scratch(type);
+      uint32_t n = GetU32(state, at);
+      type.resize(value, n);
+      if (n > 0) {
+        std::memcpy(type.at(value, 0), state.data() + at + 4,
+                    static_cast<size_t>(n) * field.stateSize);
+      }
+      field.canonical(value);
+      auto folded = static_cast<uint32_t>(type.size(value));
+      PutU32(out, folded);
+      if (folded > 0) {
+        out.append(static_cast<const char*>(type.at(value, 0)),
+                   static_cast<size_t>(folded) * field.stateSize);
+      }
+    } else {
+      out.append(state.substr(at, end - at));
+    }
+    at = end;
   }
 }
 

@@ -63,6 +63,11 @@ class LevelStatePlan {
   // since), which spares reading the level first.
   void Restore(std::string_view state, const std::string* current = nullptr);
 
+  // The form of a state in which states with the same future are equal (entries with a
+  // canonical form, TypeBuilder::StateCanonical, in that form). Replaces `out`.
+  void Canonical(std::string_view state, std::string& out);
+  bool HasCanonicalForms() const { return !canonical_.empty(); }
+
   // What differs between two states of this plan, one line per entry ("UI Root/Hall/Chest:
   // GameplayObject _isClicked"), for messages and tests.
   std::vector<std::string> Differences(std::string_view a, std::string_view b) const;
@@ -143,6 +148,7 @@ class LevelStatePlan {
   std::vector<Plain> plain_;
   std::vector<uint32_t> otherFixed_;  // entries of the fixed block that are not plain
   std::vector<uint32_t> variable_;    // list and text entries, in plan order
+  std::vector<uint32_t> canonical_;   // entries with a canonical form (lists)
   // For every byte of the fixed block: the node (below nodes_.size()) or the entry (above) it
   // belongs to, so a restore maps a differing byte to what to write back.
   std::vector<uint32_t> owners_;

@@ -85,6 +85,11 @@ bool LoadLevelAction::IsExitFlag(std::string_view name) {
 }
 
 bool LoadLevelAction::Invoke() {
+  if (auto* watch = engine::Engine::Get().FindState<LevelExitWatch>(); watch && watch->onExit) {
+    engine::log::Info("ACTION! Load level: {}", LevelName);
+    watch->onExit(LevelName);
+    return true;
+  }
   if (!BeginLevelExit()) {
     engine::log::Info("Level exit already under way; {} ignored", LevelName);
     return true;

@@ -1,0 +1,592 @@
+#include "game/solve/solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "engine/camera.h"
+#include "engine/content/reflect.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "game/core/level_helper.h"
+#include "game/inventory/inventory.h"
+#include "game/inventory/inventory_object.h"
+#include "game/inventory/move_helper.h"
+#include "game/locations/location.h"
+#include "game/locations/location_manager.h"
+#include "game/logic/operations.h"
+#include "game/minigames/drag_component.h"
+#include "game/minigames/minigame.h"
+#include "game/minigames/node_drag.h"
+#include "game/minigames/turn_components.h"
+#include "game/minigames/win_rule.h"
+#include "game/scene/gameplay_object.h"
+#include "game/solve/level_state.h"
+#include "game/ui/alert.h"
+#include "game/ui/gameplay_panel.h"
+#include "game/ui/menus.h"
+#include "game/ui/rate_menus.h"
+#include "toolkit/event_camera.h"
+#include "toolkit/sprite.h"  // blackout.h (through alert.h) reads its Sprite refs inline
+#include "toolkit/touch_dispatcher.h"
+#include "toolkit/touch_events.h"
+#include "toolkit/tween.h"
+
+namespace keyhole::solve {
+
+namespace {
+
+constexpr int kDragSteps = 8;
+// A state's key ends with the goal lines seen (4 bytes) and the exit flag.
+constexpr size_t kKeyTail = sizeof(uint32_t) + 1;
+constexpr float kRotateMinRadius = 5.0f;
+// How near the edge of the screen a drag may take the finger.
+constexpr float kEdgeMargin = 2.0f;
+
+std::string NodePath(const engine::Node& node) {
+  std::string path = node.name();
+  for (const engine::Node* n = node.parent(); n; n = n->parent())
+    path = n->name() + "/" + path;
+  return path;
+}
+
+// The in-level menus, their button bar and alerts are not moves of the level.
+bool InMenus(const engine::Node& node) {
+  for (const engine::Node* n = &node; n; n = n->parent()) {
+    if (n->GetComponent<InGameMenuController>() || n->GetComponent<UIGamePlayPanelController>() ||
+        n->GetComponent<AlertUIController>() || n->GetComponent<RateMenuController>() ||
+        n->GetComponent<MoreGamesMenuController>())
+      return true;
+  }
+  return false;
+}
+
+bool Tappable(const engine::Node& node) {
+  if (!node.GetComponent<engine::BoxCollider>()) return false;
+  for (const auto& component : node.components()) {
+    if (engine::CachedCast<toolkit::TouchHandler>(component.get())) return true;
+  }
+  return false;
+}
+
+// The screen point of a world point through the camera that sees the node's layer.
+std::optional<glm::vec2> ScreenOf(const engine::Node& node, glm::vec3 world) {
+  toolkit::EventCamera* camera = toolkit::TouchDispatcher::Get().FindCameraForLayer(node.layer());
+  if (!camera || !camera->sceneCamera()) return std::nullopt;
+  return glm::vec2(camera->sceneCamera()->WorldToScreenPoint(world));
+}
+
+// The turn a dial makes per move: the largest that reaches every angle its rules ask for.
+int RotateStep(const engine::Scene& scene, const GameplayObject& dial) {
+  int step = 90;
+  bool named = false;
+  for (const auto& asset : scene.assets()) {
+    auto* rule = dynamic_cast<const RotationRule*>(asset.get());
+    if (!rule) continue;
+    for (const RotationBlock& block : rule->RotationBlocks) {
+      if (block.gameplayObject.get() != &dial) continue;
+      for (int angle : block.angles) {
+        step = named ? std::gcd(step, std::abs(angle)) : std::gcd(360, std::abs(angle));
+        named = true;
+      }
+    }
+  }
+  if (named) step = std::gcd(step, std::abs(dial.StartRotation()) % 360);
+  return std::max(step == 0 ? 90 : step, 15);
+}
+
+const char* EventName(GameplayEvent event) {
+  switch (event) {
+    case GameplayEvent::SimpleClick:
+      return "SimpleClick";
+    case GameplayEvent::FirstClick:
+      return "FirstClick";
+    case GameplayEvent::NotFirstClick:
+      return "NotFirstClick";
+    case GameplayEvent::ClickWithGameplayObject:
+      return "ClickWithGameplayObject";
+    case GameplayEvent::ClickWithInventoryObject:
+      return "ClickWithInventoryObject";
+    case GameplayEvent::AnyClick:
+      return "AnyClick";
+  }
+  return "?";
+}
+
+const char* EventName(LocationEvent event) {
+  return event == LocationEvent::EnterLocation ? "EnterLocation" : "LeaveLocation";
+}
+
+const char* EventName(MinigameEvent event) {
+  switch (event) {
+    case MinigameEvent::RunMiniGame:
+      return "RunMiniGame";
+    case MinigameEvent::RunMiniGameFirstTime:
+      return "RunMiniGameFirstTime";
+    case MinigameEvent::RunMiniGameNotFirstTime:
+      return "RunMiniGameNotFirstTime";
+    case MinigameEvent::WinMinigame:
+      return "WinMinigame";
+    case MinigameEvent::LeaveMinigame:
+      return "LeaveMinigame";
+  }
+  return "?";
+}
+
+std::string ActionName(const GameplayAction* action) {
+  if (!action) return "(no action)";
+  return action->GetName().empty() ? action->ClassName() : action->GetName();
+}
+
+}  // namespace
+
+LevelSolver::LevelSolver(engine::Engine& engine, SolveOptions options)
+    : engine_(engine), options_(std::move(options)) {
+  // Installed before the level loads, so its start-up runs count too.
+  engine_.State<LevelExitWatch>().onExit = [this](const std::string&) { exitReached_ = true; };
+  engine_.State<OperationRunWatch>().onRun =
+      [this](const void* list, const GameplayAction& action) { ran_.emplace(list, &action); };
+  if (!options_.goals.empty()) goalLog_ = std::make_unique<engine::LogCapture>(engine_);
+}
+
+LevelSolver::~LevelSolver() {
+  if (auto* watch = engine_.FindState<LevelExitWatch>()) watch->onExit = nullptr;
+  if (auto* watch = engine_.FindState<OperationRunWatch>()) watch->onRun = nullptr;
+}
+
+// --- Setting up -----------------------------------------------------------------------------
+
+void LevelSolver::Prepare() {
+  if (prepared_) return;
+  prepared_ = true;
+  engine_.MakeCurrent();
+  plan_ = std::make_unique<LevelStatePlan>(engine_);
+  // The level's first frames: it rests before the search starts.
+  pendingCallsAtRest_ = engine_.routines().pendingCalls();
+  Move start;
+  Rest(start);
+  startRest_ = start.rest;
+  pendingCallsAtRest_ = engine_.routines().pendingCalls();
+  if (Inventory* inventory = Inventory::CachedInstance()) {
+    for (InventoryObject* item : inventory->AddedInventoryObjects())
+      taken_.insert(item);
+    inventory->AddedObject.Subscribe([this](InventoryObject* item) { taken_.insert(item); });
+  }
+  CollectContent();
+}
+
+void LevelSolver::CollectContent() {
+  engine::Scene* scene = engine_.scenes().activeScene();
+  if (!scene) return;
+  scene->VisitNodes(true, [&](const engine::Node& node) {
+    if (!InMenus(node) && Tappable(node)) {
+      Candidate candidate;
+      candidate.node = &node;
+      if (auto* dial = node.GetComponent<GameplayObject>();
+          dial && node.GetComponent<RotateComponent>()) {
+        candidate.rotateStep = RotateStep(*scene, *dial);
+      }
+      candidates_.push_back(candidate);
+    }
+    std::string path = NodePath(node);
+    for (const auto& component : node.components()) {
+      if (auto* object = engine::CachedCast<InteractiveObject>(component.get())) {
+        for (const GameplayOperation& op : object->OperationsList()) {
+          operations_.push_back(
+              {&object->mutableOperations(), op.GameAction(),
+               path + ": " + EventName(op.GameEvent()) + " " + ActionName(op.GameAction())});
+        }
+      } else if (auto* location = engine::CachedCast<GameLocation>(component.get())) {
+        for (const LocationOperation& op : location->OperationsList()) {
+          operations_.push_back({&location->mutableOperations(), op.LocationAction(),
+                                 path + ": " + EventName(op.LocationEvent()) + " " +
+                                     ActionName(op.LocationAction())});
+        }
+      } else if (auto* minigame = engine::CachedCast<Minigame>(component.get())) {
+        for (const MinigameOperation& op : minigame->OperationsList()) {
+          operations_.push_back({&minigame->mutableOperations(), op.MinigameAction(),
+                                 path + ": " + EventName(op.MinigameEvent()) + " " +
+                                     ActionName(op.MinigameAction())});
+        }
+      }
+    }
+    return true;
+  });
+}
+
+// --- Moves ----------------------------------------------------------------------------------
+
+std::vector<Move> LevelSolver::Moves() {
+  std::vector<Move> moves;
+  toolkit::TouchDispatcher& dispatcher = toolkit::TouchDispatcher::Get();
+  const auto width = static_cast<float>(engine_.screenWidth());
+  const auto height = static_cast<float>(engine_.screenHeight());
+  for (const Candidate& candidate : candidates_) {
+    engine::Node* node = candidate.node.get();
+    if (!node || !node->activeInHierarchy()) continue;
+    auto* collider = node->GetComponent<engine::BoxCollider>();
+    if (!collider || !collider->enabled()) continue;
+    std::optional<glm::vec2> point = dispatcher.ScreenPointOf(*node);
+    if (!point || point->x < 0 || point->y < 0 || point->x >= width || point->y >= height) continue;
+    std::optional<toolkit::TouchHit> hit = dispatcher.Raycast(*point);
+    if (!hit || hit->node != node) continue;
+    tapped_.insert(node);
+    Move tap;
+    tap.node = node;
+    tap.point = *point;
+    moves.push_back(tap);
+    AddMechanicMoves(candidate, *point, moves);
+  }
+  if (LocationManager* locations = LocationManager::CachedInstance();
+      locations && locations->LocationsStack().size() > 1) {
+    Move back;
+    back.kind = Move::Kind::Back;
+    moves.push_back(back);
+  }
+  return moves;
+}
+
+void LevelSolver::AddMechanicMoves(const Candidate& candidate, glm::vec2 point,
+                                   std::vector<Move>& out) {
+  engine::Node* node = candidate.node.get();
+  auto drag = [&](glm::vec2 delta, int steps) {
+    Move move;
+    move.kind = Move::Kind::Drag;
+    move.node = node;
+    move.point = point;
+    move.delta = glm::round(delta);
+    move.steps = steps;
+    out.push_back(move);
+  };
+  if (auto* slide = node->GetComponent<DragComponent>(); slide && slide->enabled()) {
+    // The piece slides until something stops it, or until the finger reaches the edge of the
+    // screen (where the piece can still be taken again).
+    const float right = static_cast<float>(engine_.screenWidth()) - kEdgeMargin;
+    const float top = static_cast<float>(engine_.screenHeight()) - kEdgeMargin;
+    for (glm::vec2 direction :
+         {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1), glm::vec2(0, -1)}) {
+      glm::vec2 to = glm::clamp(point + direction * (right + top), glm::vec2(kEdgeMargin),
+                                glm::vec2(right, top));
+      if (glm::length(to - point) >= 1.0f) drag(to - point, kDragSteps);
+    }
+  }
+  if (auto* dial = node->GetComponent<RotateComponent>();
+      dial && dial->enabled() && candidate.rotateStep > 0) {
+    std::optional<glm::vec2> pivot = ScreenOf(*node, node->transform().position());
+    if (pivot && glm::length(point - *pivot) >= kRotateMinRadius) {
+      glm::vec2 arm = point - *pivot;
+      for (int sign : {1, -1}) {
+        float angle = glm::radians(static_cast<float>(sign * candidate.rotateStep));
+        glm::vec2 turned(arm.x * std::cos(angle) - arm.y * std::sin(angle),
+                         arm.x * std::sin(angle) + arm.y * std::cos(angle));
+        drag(*pivot + turned - point, std::max(kDragSteps, candidate.rotateStep / 10));
+      }
+    }
+  }
+  if (auto* track = node->GetComponent<NodeDragComponent>(); track && track->enabled()) {
+    auto* mover = node->GetComponent<nTransform>();
+    TrackNode* at = mover ? mover->CurrentTrackNode() : nullptr;
+    std::optional<glm::vec2> from = at ? ScreenOf(*node, at->WorldPosition()) : std::nullopt;
+    if (from) {
+      for (const auto& related : at->RelatedNodes) {
+        TrackNode* next = related.get();
+        if (!next || next->State != NodeState::Free) continue;
+        if (std::optional<glm::vec2> to = ScreenOf(*node, next->WorldPosition()))
+          drag(*to - *from, kDragSteps);
+      }
+    }
+  }
+}
+
+// --- Playing --------------------------------------------------------------------------------
+
+void LevelSolver::PlayInput(const Move& move) {
+  engine::Backend& backend = engine_.backend();
+  using Type = engine::InputEvent::Type;
+  switch (move.kind) {
+    case Move::Kind::Tap:
+      backend.Inject({Type::PointerDown, 0, move.point});
+      engine_.Step();
+      backend.Inject({Type::PointerUp, 0, move.point});
+      engine_.Step();
+      return;
+    case Move::Kind::Drag: {
+      glm::vec2 to = move.point + move.delta;
+      backend.Inject({Type::PointerDown, 0, move.point});
+      engine_.Step();
+      for (int i = 1; i <= move.steps; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(move.steps);
+        backend.Inject({Type::PointerMove, 0, move.point + move.delta * f});
+        engine_.Step();
+      }
+      backend.Inject({Type::PointerUp, 0, to});
+      engine_.Step();
+      return;
+    }
+    case Move::Kind::Back:
+      backend.Inject({Type::KeyDown, 0, {}, engine::KeyCode::Escape});
+      engine_.Step();
+      backend.Inject({Type::KeyUp, 0, {}, engine::KeyCode::Escape});
+      engine_.Step();
+      return;
+    case Move::Kind::Macro:
+      return;
+  }
+}
+
+// Something moves on its own that a state does not show yet: an item flying (also to where it
+// stands), a tween.
+bool LevelSolver::Busy() const {
+  engine::Scene* scene = engine_.scenes().activeScene();
+  if (!scene) return false;
+  bool busy = false;
+  scene->VisitNodes(true, [&](const engine::Node& node) {
+    for (const auto& component : node.components()) {
+      if (auto* mover = engine::CachedCast<MoveHelper>(component.get()); mover && mover->IsFlying())
+        busy = true;
+      if (auto* tweens = engine::CachedCast<toolkit::Tweens>(component.get());
+          tweens && tweens->count() > 0 && tweens->activeAndEnabled())
+        busy = true;
+    }
+    return !busy;
+  });
+  return busy;
+}
+
+void LevelSolver::Rest(Move& move) {
+  // Rests once a frame changes nothing, nothing waits for the end of a frame and no delayed call
+  // is due beyond those of a level at rest.
+  std::string* before = &rest_[0];
+  std::string* after = &rest_[1];
+  if (plan_) plan_->Capture(*before);
+  int frames = 0;
+  int lastChange = 0;
+  for (;;) {
+    engine_.Step();
+    ++frames;
+    if (plan_) {
+      plan_->Capture(*after);
+      if (*after != *before) lastChange = frames;
+      std::swap(before, after);
+    } else {
+      lastChange = frames;
+    }
+    bool quiet = frames > lastChange && !engine_.HasFrameWorkPending() &&
+                 engine_.routines().pendingCalls() <= pendingCallsAtRest_ && !Busy();
+    if (quiet) break;
+    if (frames >= options_.maxRestFrames) {
+      ++restless_;
+      break;
+    }
+  }
+  move.rest = lastChange;
+  if (plan_) current_ = *before;
+}
+
+void LevelSolver::Play(Move& move) {
+  ++played_;
+  if (move.kind == Move::Kind::Macro) {
+    for (Move& part : move.parts)
+      Play(part);
+    move.rest = 0;
+    if (plan_) plan_->Capture(current_);
+    return;
+  }
+  PlayInput(move);
+  Rest(move);
+}
+
+// --- The search -----------------------------------------------------------------------------
+
+LevelReport LevelSolver::Solve() {
+  Prepare();
+  LevelReport report;
+  report.startRest = startRest_;
+  const uint32_t allGoals =
+      options_.goals.empty() ? 0 : static_cast<uint32_t>((1ull << options_.goals.size()) - 1);
+
+  // A state's key: its bytes, the goal lines seen on its path, whether the exit ran.
+  auto key = [](std::string bytes, uint32_t mask, bool exit) {
+    bytes.append(reinterpret_cast<const char*>(&mask), sizeof mask);
+    bytes.push_back(exit ? 1 : 0);
+    return bytes;
+  };
+  // States with the same future (in the plan's canonical form) are one; each keeps the bytes
+  // of the path that found it first, so every path of the search plays back as it was found.
+  auto remember = [this](std::string state, const std::string& canonicalKey, uint32_t index) {
+    states_.push_back(std::move(state));
+    if (plan_->HasCanonicalForms()) {
+      keys_.push_back(canonicalKey);
+      visited_.emplace(keys_.back(), index);
+    } else {
+      visited_.emplace(states_.back(), index);
+    }
+  };
+  std::string canonical;
+  plan_->Capture(current_);
+  plan_->Canonical(current_, canonical);
+  info_.emplace_back();
+  children_.emplace_back();
+  remember(key(current_, 0, false), key(canonical, 0, false), 0);
+
+  size_t next = 0;
+  for (; next < states_.size(); ++next) {
+    if (info_[next].goal) continue;
+    if (states_.size() >= options_.maxStates) break;
+    std::string_view parent = Bytes(next);
+    uint32_t parentMask = 0;
+    std::memcpy(&parentMask, states_[next].data() + parent.size(), sizeof parentMask);
+    plan_->Restore(parent, &current_);
+    current_.assign(parent);
+    std::vector<Move> moves = Moves();
+    for (Move& move : moves) {
+      if (current_ != parent) {
+        plan_->Restore(parent, &current_);
+        current_.assign(parent);
+      }
+      exitReached_ = false;
+      if (goalLog_) goalLog_->Clear();
+      Play(move);
+      uint32_t mask = parentMask;
+      for (size_t g = 0; g < options_.goals.size(); ++g) {
+        if (goalLog_->Contains(options_.goals[g])) mask |= 1u << g;
+      }
+      bool goal = options_.goals.empty() ? exitReached_ : mask == allGoals;
+      plan_->Canonical(current_, canonical);
+      std::string childKey = key(canonical, mask, goal);
+      auto found = visited_.find(childKey);
+      uint32_t index;
+      if (found != visited_.end()) {
+        index = found->second;
+      } else {
+        if (states_.size() >= options_.maxStates) continue;
+        index = static_cast<uint32_t>(states_.size());
+        StateInfo info;
+        info.parent = static_cast<uint32_t>(next);
+        info.depth = info_[next].depth + 1;
+        info.goal = goal;
+        info.move = move;
+        info_.push_back(std::move(info));
+        children_.emplace_back();
+        remember(key(current_, mask, goal), childKey, index);
+      }
+      auto& edges = children_[next];
+      if (index != next && std::find(edges.begin(), edges.end(), index) == edges.end())
+        edges.push_back(index);
+    }
+  }
+  report.complete = next >= states_.size();
+  report.states = states_.size();
+  report.moves = played_;
+  report.restless = restless_;
+  report.inexact = plan_->Inexact();
+
+  // The way out: the first goal state found is one of the nearest.
+  std::vector<uint8_t> finishes(states_.size(), 0);
+  std::vector<std::vector<uint32_t>> parents(states_.size());
+  for (uint32_t s = 0; s < children_.size(); ++s) {
+    for (uint32_t c : children_[s])
+      parents[c].push_back(s);
+  }
+  std::vector<uint32_t> queue;
+  for (uint32_t s = 0; s < info_.size(); ++s) {
+    if (info_[s].goal) {
+      if (!report.solvable) report.solution = PathTo(s);
+      report.solvable = true;
+      finishes[s] = 1;
+      queue.push_back(s);
+    }
+  }
+  for (size_t i = 0; i < queue.size(); ++i) {
+    for (uint32_t p : parents[queue[i]]) {
+      if (!finishes[p]) {
+        finishes[p] = 1;
+        queue.push_back(p);
+      }
+    }
+  }
+  // Dead ends are known only once every state was explored, and mean something only when the
+  // level can be finished at all.
+  if (report.complete && report.solvable) {
+    for (uint32_t s = 0; s < info_.size(); ++s) {
+      if (finishes[s]) continue;
+      ++report.deadEndStates;
+      if (info_[s].parent != UINT32_MAX && finishes[info_[s].parent])
+        report.softLocks.push_back({PathTo(s)});
+    }
+  }
+
+  // Content no reachable state used.
+  engine::Scene* scene = engine_.scenes().activeScene();
+  std::set<std::string> items;
+  if (scene) {
+    scene->VisitNodes(true, [&](const engine::Node& node) {
+      if (auto* object = node.GetComponent<GameplayObject>();
+          object && !object->OperationsList().empty() && !tapped_.count(&node))
+        report.neverTappable.push_back(NodePath(node));
+      if (auto* item = node.GetComponent<InventoryObject>(); item && !taken_.count(item))
+        report.itemsNeverTaken.push_back(NodePath(node));
+      return true;
+    });
+  }
+  for (const Operation& op : operations_) {
+    if (!ran_.count({op.list, op.action})) report.operationsNeverRun.push_back(op.text);
+  }
+  // Back to the start, so a replay begins there.
+  plan_->Restore(Bytes(0), &current_);
+  current_.assign(Bytes(0));
+  return report;
+}
+
+std::string_view LevelSolver::Bytes(size_t state) const {
+  const std::string& key = states_[state];
+  return std::string_view(key).substr(0, key.size() - kKeyTail);
+}
+
+std::vector<std::string> LevelSolver::VerifyPath(size_t state) {
+  std::vector<Move> path = PathTo(static_cast<uint32_t>(state));
+  plan_->Restore(Bytes(0));
+  plan_->Capture(current_);
+  for (Move& move : path)
+    Play(move);
+  std::vector<std::string> differences = plan_->Differences(Bytes(state), current_);
+  plan_->Restore(Bytes(0), &current_);
+  current_.assign(Bytes(0));
+  return differences;
+}
+
+std::vector<Move> LevelSolver::PathTo(uint32_t state) const {
+  std::vector<Move> path;
+  for (uint32_t s = state; info_[s].parent != UINT32_MAX; s = info_[s].parent)
+    path.push_back(info_[s].move);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+std::vector<std::vector<std::string>> LevelSolver::Replay(std::vector<Move>& path) {
+  Prepare();
+  std::vector<std::vector<std::string>> lines;
+  if (states_.empty()) return lines;
+  plan_->Restore(Bytes(0));
+  plan_->Capture(current_);
+  engine::LogCapture log(engine_);
+  for (Move& move : path) {
+    log.Clear();
+    exitReached_ = false;
+    Play(move);
+    std::vector<std::string> trace;
+    for (const std::string& message : log.Messages()) {
+      if (message.rfind("ACTION! ", 0) == 0 &&
+          std::find(trace.begin(), trace.end(), message) == trace.end())
+        trace.push_back(message);
+    }
+    lines.push_back(std::move(trace));
+  }
+  return lines;
+}
+
+}  // namespace keyhole::solve
