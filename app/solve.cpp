@@ -190,7 +190,9 @@ bool SolveLevel(const std::string& level, const fs::path& walkthroughFile) {
   for (size_t i = 0; i < report.softLocks.size(); ++i) {
     const auto& lock = report.softLocks[i];
     out += "  soft-lock " + std::to_string(i + 1) + " (" +
-           Plural(lock.path.size(), "move", "moves") + "), reproduced by:\n";
+           Plural(lock.path.size(), "move", "moves") +
+           (lock.ways > 1 ? ", entered " + std::to_string(lock.ways) + " ways" : std::string()) +
+           "), reproduced by:\n";
     out += Indented(Script(solver, names, report.startRest, lock.path, ""), "    ");
   }
   if (report.deadEndStates > 0)
@@ -204,6 +206,8 @@ bool SolveLevel(const std::string& level, const fs::path& walkthroughFile) {
   if (report.restless > 0) {
     out += "  moves that did not come to rest: " + std::to_string(report.restless) + "\n";
   }
+  for (const std::string& minigame : report.macroFailures)
+    out += "  minigame solution that did not win in the game: " + minigame + "\n";
   if (report.inexact) out += "  note: a play-state list changed in a way states do not describe\n";
   out += "  states explored: " + std::to_string(report.states) +
          (report.complete

@@ -168,6 +168,7 @@ void LevelStatePlan::AddNode(engine::Node& node, int parent) {
   nodes_[static_cast<size_t>(index)].endEntry = static_cast<uint32_t>(entries_.size());
   for (const auto& child : node.children())
     AddNode(*child, index);
+  nodes_[static_cast<size_t>(index)].subtreeEnd = static_cast<uint32_t>(entries_.size());
 }
 
 void LevelStatePlan::AddObject(engine::Object& object, const content::TypeInfo& type, int node) {
@@ -194,6 +195,7 @@ void LevelStatePlan::AddObject(engine::Object& object, const content::TypeInfo& 
     }
     entries_.push_back(std::move(entry));
   }
+  objects_[objectIndex].entryEnd = static_cast<uint32_t>(entries_.size());
 }
 
 // Offsets: removed flags, the fixed block (nodes, then fixed entries in plan order), the
@@ -448,9 +450,10 @@ void LevelStatePlan::Capture(std::string& out) {
 
 // --- Restore --------------------------------------------------------------------------------
 
-void LevelStatePlan::ApplyNode(NodeSlot& slot, std::string_view state) {
+bool LevelStatePlan::ApplyNode(NodeSlot& slot, std::string_view state) {
   bool active = state[slot.active] != 0;
-  if (slot.node->activeSelf() != active) slot.node->SetActive(active);
+  bool changed = slot.node->activeSelf() != active;
+  if (changed) slot.node->SetActive(active);
   if (slot.transform) {
     glm::vec3 position, angles;
     std::memcpy(&position, state.data() + slot.transform, sizeof position);
@@ -459,11 +462,25 @@ void LevelStatePlan::ApplyNode(NodeSlot& slot, std::string_view state) {
     if (t.localPosition() != position) t.SetLocalPosition(position);
     if (t.localEulerAngles() != angles) t.SetLocalEulerAngles(angles);
   }
+  return changed;
 }
 
-void LevelStatePlan::ApplyFixed(Entry& entry, const char* target) {
+void LevelStatePlan::Force(uint32_t from, uint32_t to) {
+  if (from >= to) return;
+  std::memset(forceEntry_.data() + from, 1, to - from);
+  anyForcedEntry_ = true;
+}
+
+bool LevelStatePlan::ApplyFixed(Entry& entry, const char* target, bool checkLevel) {
   const content::FieldInfo& field = *entry.field;
   const content::ValueType& type = field.type->Resolved();
+  if (checkLevel) {
+    alignas(std::max_align_t) char held[64];
+    if (entry.size <= sizeof held) {
+      EncodeFixed(entry, held);
+      if (std::memcmp(held, target, entry.size) == 0) return false;
+    }
+  }
   if (field.onlyShrinks) {
     const void* initial = entry.initial.get();
     size_t first = type.size(initial);
@@ -481,7 +498,7 @@ void LevelStatePlan::ApplyFixed(Entry& entry, const char* target) {
     if (field.restore) field.restore(entry.owner, list);
     entry.lastSize = static_cast<uint32_t>(kept);
     entry.lastMask.assign(target, entry.size);
-    return;
+    return true;
   }
   alignas(std::max_align_t) unsigned char value[64];
   std::memcpy(value, target, entry.size);
@@ -494,6 +511,7 @@ void LevelStatePlan::ApplyFixed(Entry& entry, const char* target) {
   } else {
     std::memcpy(entry.address, value, entry.size);
   }
+  return true;
 }
 
 void LevelStatePlan::ApplyVariable(Entry& entry, std::string_view target) {
@@ -565,18 +583,21 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
   } else {
     goneTarget_.assign(nodes_.size(), 0);
   }
+  forceEntry_.assign(entries_.size(), 0);
+  anyForcedEntry_ = false;
   // What comes back is written whole: its bytes in `now` say nothing of the object.
-  forced_.assign(nodes_.size(), 0);
-  bool anyForced = false;
   if (anyNow) {
     ComputeGone(now, gone_);
     for (size_t i = 0; i < nodes_.size(); ++i) {
-      forced_[i] = gone_[i] && !goneTarget_[i];
-      anyForced = anyForced || forced_[i];
+      if (!gone_[i] || goneTarget_[i]) continue;
+      ApplyNode(nodes_[i], state);
+      Force(nodes_[i].firstEntry, nodes_[i].endEntry);
     }
   }
 
-  // The fixed block, in plan order: a word at a time while nothing differs.
+  // The fixed block, in plan order: a word at a time while nothing differs. Code run by a write
+  // (a node's activity, a restore such as a rule's StartCheck) may change what follows, which is
+  // then checked against the level itself.
   const size_t nodeCount = nodes_.size();
   for (size_t at = asideBytes_; at < fixedEnd_;) {
     if (at + 8 <= fixedEnd_ && std::memcmp(now.data() + at, state.data() + at, 8) == 0) {
@@ -590,21 +611,25 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     uint32_t owner = owners_[at];
     if (owner < nodeCount) {
       NodeSlot& slot = nodes_[owner];
-      if (!goneTarget_[owner]) ApplyNode(slot, state);
+      if (!goneTarget_[owner] && ApplyNode(slot, state)) Force(slot.firstEntry, slot.subtreeEnd);
       at = at == slot.active ? at + 1 : slot.transform + kTransformBytes;
       continue;
     }
-    Entry& entry = entries_[owner - nodeCount];
-    if (Live(entry, goneTarget_)) ApplyFixed(entry, state.data() + entry.offset);
+    uint32_t index = owner - static_cast<uint32_t>(nodeCount);
+    Entry& entry = entries_[index];
+    if (Live(entry, goneTarget_) && ApplyFixed(entry, state.data() + entry.offset, false) &&
+        (entry.field->restore || entry.field->set)) {
+      Force(index + 1, objects_[entry.object].entryEnd);
+    }
     at = entry.offset + entry.size;
   }
-  if (anyForced) {
-    for (size_t i = 0; i < nodeCount; ++i) {
-      if (!forced_[i]) continue;
-      ApplyNode(nodes_[i], state);
-      for (uint32_t e = nodes_[i].firstEntry; e < nodes_[i].endEntry; ++e) {
-        Entry& entry = entries_[e];
-        if (entry.fixed && Live(entry, goneTarget_)) ApplyFixed(entry, state.data() + entry.offset);
+  if (anyForcedEntry_) {
+    for (uint32_t index = 0; index < entries_.size(); ++index) {
+      Entry& entry = entries_[index];
+      if (!forceEntry_[index] || !entry.fixed || !Live(entry, goneTarget_)) continue;
+      if (ApplyFixed(entry, state.data() + entry.offset, true) &&
+          (entry.field->restore || entry.field->set)) {
+        Force(index + 1, objects_[entry.object].entryEnd);
       }
     }
   }
@@ -615,9 +640,17 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     size_t endA = SkipVariable(now, a, entry);
     size_t endB = SkipVariable(state, b, entry);
     std::string_view target = state.substr(b, endB - b);
-    bool force = entry.node >= 0 && forced_[static_cast<size_t>(entry.node)];
-    if (Live(entry, goneTarget_) && (force || now.substr(a, endA - a) != target))
-      ApplyVariable(entry, target);
+    if (Live(entry, goneTarget_)) {
+      bool differs;
+      if (forceEntry_[index]) {
+        temp_.clear();
+        EncodeVariable(entry, temp_);
+        differs = temp_ != target;
+      } else {
+        differs = now.substr(a, endA - a) != target;
+      }
+      if (differs) ApplyVariable(entry, target);
+    }
     a = endA;
     b = endB;
   }

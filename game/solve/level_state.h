@@ -87,6 +87,7 @@ class LevelStatePlan {
     uint32_t active = 0;                    // offset of the active flag
     uint32_t transform = 0;                 // offset of position and angles, 0 when none is kept
     uint32_t firstEntry = 0, endEntry = 0;  // the entries of its components
+    uint32_t subtreeEnd = 0;                // the end of the entries of its subtree
     bool aside = false;                     // set aside itself
   };
   // One play state value of one object.
@@ -117,6 +118,7 @@ class LevelStatePlan {
   struct ObjectSlot {
     engine::ObjectId id;
     bool dead = false;
+    uint32_t entryEnd = 0;  // the end of its entries
   };
 
   void AddNode(engine::Node& node, int parent);
@@ -132,9 +134,15 @@ class LevelStatePlan {
 
   void EncodeFixed(Entry& entry, char* out);
   void EncodeVariable(Entry& entry, std::string& out);
-  void ApplyFixed(Entry& entry, const char* target);
+  // Writes an entry back; with `checkLevel` only when the level holds another value. True when
+  // it wrote.
+  bool ApplyFixed(Entry& entry, const char* target, bool checkLevel);
   void ApplyVariable(Entry& entry, std::string_view target);
-  void ApplyNode(NodeSlot& slot, std::string_view state);
+  // True when the node's active flag changed.
+  bool ApplyNode(NodeSlot& slot, std::string_view state);
+  // Entries whose bytes in the level's current state may no longer say what the level holds
+  // (code ran that may have changed them): a restore compares them with the level itself.
+  void Force(uint32_t from, uint32_t to);
   static size_t SkipVariable(std::string_view state, size_t at, const Entry& entry);
   void ShrinkMask(Entry& entry, std::string& mask);
   void* Scratch(const engine::content::ValueType& type);
@@ -161,7 +169,8 @@ class LevelStatePlan {
   std::unordered_map<const engine::content::ValueType*, std::shared_ptr<void>> scratch_;
   std::vector<uint8_t> gone_;
   std::vector<uint8_t> goneTarget_;
-  std::vector<uint8_t> forced_;
+  std::vector<uint8_t> forceEntry_;
+  bool anyForcedEntry_ = false;
   std::string temp_;
   std::string current_;
 };

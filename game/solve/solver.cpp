@@ -22,10 +22,12 @@
 #include "game/minigames/drag_component.h"
 #include "game/minigames/minigame.h"
 #include "game/minigames/node_drag.h"
+#include "game/minigames/sequence.h"
 #include "game/minigames/turn_components.h"
 #include "game/minigames/win_rule.h"
 #include "game/scene/gameplay_object.h"
 #include "game/solve/level_state.h"
+#include "game/solve/minigame_solver.h"
 #include "game/ui/alert.h"
 #include "game/ui/gameplay_panel.h"
 #include "game/ui/menus.h"
@@ -34,7 +36,6 @@
 #include "toolkit/sprite.h"  // blackout.h (through alert.h) reads its Sprite refs inline
 #include "toolkit/touch_dispatcher.h"
 #include "toolkit/touch_events.h"
-#include "toolkit/tween.h"
 
 namespace keyhole::solve {
 
@@ -78,25 +79,6 @@ std::optional<glm::vec2> ScreenOf(const engine::Node& node, glm::vec3 world) {
   toolkit::EventCamera* camera = toolkit::TouchDispatcher::Get().FindCameraForLayer(node.layer());
   if (!camera || !camera->sceneCamera()) return std::nullopt;
   return glm::vec2(camera->sceneCamera()->WorldToScreenPoint(world));
-}
-
-// The turn a dial makes per move: the largest that reaches every angle its rules ask for.
-int RotateStep(const engine::Scene& scene, const GameplayObject& dial) {
-  int step = 90;
-  bool named = false;
-  for (const auto& asset : scene.assets()) {
-    auto* rule = dynamic_cast<const RotationRule*>(asset.get());
-    if (!rule) continue;
-    for (const RotationBlock& block : rule->RotationBlocks) {
-      if (block.gameplayObject.get() != &dial) continue;
-      for (int angle : block.angles) {
-        step = named ? std::gcd(step, std::abs(angle)) : std::gcd(360, std::abs(angle));
-        named = true;
-      }
-    }
-  }
-  if (named) step = std::gcd(step, std::abs(dial.StartRotation()) % 360);
-  return std::max(step == 0 ? 90 : step, 15);
 }
 
 const char* EventName(GameplayEvent event) {
@@ -154,6 +136,7 @@ LevelSolver::LevelSolver(engine::Engine& engine, SolveOptions options)
 }
 
 LevelSolver::~LevelSolver() {
+  if (Inventory* inventory = inventory_.get()) inventory->AddedObject.Unsubscribe(addedToken_);
   if (auto* watch = engine_.FindState<LevelExitWatch>()) watch->onExit = nullptr;
   if (auto* watch = engine_.FindState<OperationRunWatch>()) watch->onRun = nullptr;
 }
@@ -164,19 +147,22 @@ void LevelSolver::Prepare() {
   if (prepared_) return;
   prepared_ = true;
   engine_.MakeCurrent();
+  WakeAll();
   plan_ = std::make_unique<LevelStatePlan>(engine_);
+  CollectContent();
+  if (Inventory* inventory = Inventory::CachedInstance()) {
+    for (InventoryObject* item : inventory->AddedInventoryObjects())
+      taken_.insert(item);
+    inventory_ = inventory;
+    addedToken_ =
+        inventory->AddedObject.Subscribe([this](InventoryObject* item) { taken_.insert(item); });
+  }
   // The level's first frames: it rests before the search starts.
   pendingCallsAtRest_ = engine_.routines().pendingCalls();
   Move start;
   Rest(start);
   startRest_ = start.rest;
   pendingCallsAtRest_ = engine_.routines().pendingCalls();
-  if (Inventory* inventory = Inventory::CachedInstance()) {
-    for (InventoryObject* item : inventory->AddedInventoryObjects())
-      taken_.insert(item);
-    inventory->AddedObject.Subscribe([this](InventoryObject* item) { taken_.insert(item); });
-  }
-  CollectContent();
 }
 
 void LevelSolver::CollectContent() {
@@ -186,12 +172,12 @@ void LevelSolver::CollectContent() {
     if (!InMenus(node) && Tappable(node)) {
       Candidate candidate;
       candidate.node = &node;
-      if (auto* dial = node.GetComponent<GameplayObject>();
-          dial && node.GetComponent<RotateComponent>()) {
-        candidate.rotateStep = RotateStep(*scene, *dial);
-      }
+      if (node.GetComponent<GameplayObject>() && node.GetComponent<RotateComponent>())
+        candidate.rotateStep = DialStep(node);
       candidates_.push_back(candidate);
     }
+    if (auto* minigame = node.GetComponent<Minigame>()) minigames_.emplace_back(minigame);
+    if (node.GetComponent<InventoryObject>()) items_.emplace_back(&node);
     std::string path = NodePath(node);
     for (const auto& component : node.components()) {
       if (auto* object = engine::CachedCast<InteractiveObject>(component.get())) {
@@ -218,16 +204,36 @@ void LevelSolver::CollectContent() {
   });
 }
 
+// Components wake (Awake) the first time their node is active. A restored state cannot undo a
+// wake, so a component first woken in one branch of the search would stay woken in the others
+// (a sequence then never shows its first step again). Every node of the level is made active
+// for a moment before the search, so everything has woken by the first state.
+void LevelSolver::WakeAll() {
+  engine::Scene* scene = engine_.scenes().activeScene();
+  if (!scene) return;
+  std::vector<engine::Node*> asleep;
+  scene->VisitNodes(true, [&](const engine::Node& node) {
+    if (!node.activeSelf()) asleep.push_back(const_cast<engine::Node*>(&node));
+    return true;
+  });
+  for (engine::Node* node : asleep)
+    node->SetActive(true);
+  for (auto it = asleep.rbegin(); it != asleep.rend(); ++it)
+    (*it)->SetActive(false);
+}
+
 // --- Moves ----------------------------------------------------------------------------------
 
 std::vector<Move> LevelSolver::Moves() {
   std::vector<Move> moves;
+  std::set<const engine::Node*> covered;
+  if (options_.minigameMacros) AddMacros(moves, covered);
   toolkit::TouchDispatcher& dispatcher = toolkit::TouchDispatcher::Get();
   const auto width = static_cast<float>(engine_.screenWidth());
   const auto height = static_cast<float>(engine_.screenHeight());
   for (const Candidate& candidate : candidates_) {
     engine::Node* node = candidate.node.get();
-    if (!node || !node->activeInHierarchy()) continue;
+    if (!node || !node->activeInHierarchy() || covered.count(node)) continue;
     auto* collider = node->GetComponent<engine::BoxCollider>();
     if (!collider || !collider->enabled()) continue;
     std::optional<glm::vec2> point = dispatcher.ScreenPointOf(*node);
@@ -239,7 +245,10 @@ std::vector<Move> LevelSolver::Moves() {
     tap.node = node;
     tap.point = *point;
     moves.push_back(tap);
-    AddMechanicMoves(candidate, *point, moves);
+    // A piece moves only while its minigame runs (after a win its places change nothing).
+    Minigame* minigame = node->GetComponentInParent<Minigame>(true);
+    if (minigame && minigame->IsStarted() && !minigame->IsWin())
+      AddMechanicMoves(candidate, *point, moves);
   }
   if (LocationManager* locations = LocationManager::CachedInstance();
       locations && locations->LocationsStack().size() > 1) {
@@ -250,59 +259,215 @@ std::vector<Move> LevelSolver::Moves() {
   return moves;
 }
 
+// A running minigame whose solver knows a solution from where its pieces stand is one move,
+// while nothing is held and the first piece of the solution can be touched; its pieces have no
+// moves of their own then.
+void LevelSolver::AddMacros(std::vector<Move>& out, std::set<const engine::Node*>& covered) {
+  toolkit::TouchDispatcher& dispatcher = toolkit::TouchDispatcher::Get();
+  // With an item held a tap on a piece is a use of the item, not the piece's own tap: the
+  // solution waits until nothing is held (the pieces still have no moves of their own).
+  Inventory* inventory = Inventory::CachedInstance();
+  const bool holding = inventory && inventory->SelectedObject();
+  for (const auto& ref : minigames_) {
+    Minigame* minigame = ref.get();
+    if (!minigame || !minigame->node().activeInHierarchy() || !minigame->IsStarted() ||
+        minigame->IsWin() || failedMacros_.count(minigame))
+      continue;
+    // The pieces' places, as the key of the solution.
+    std::string places;
+    for (GameplayObject* object : minigame->GetGameplayObjects()) {
+      glm::vec3 at = object->node().transform().localPosition();
+      int rotation = object->Rotation();
+      bool flags[2] = {object->IsActive(), object->IsVisible()};
+      places.append(reinterpret_cast<const char*>(&at), sizeof at);
+      places.append(reinterpret_cast<const char*>(&rotation), sizeof rotation);
+      places.append(reinterpret_cast<const char*>(flags), sizeof flags);
+    }
+    for (Sequence* sequence : minigame->node().GetComponentsInChildren<Sequence>(true)) {
+      int step[2] = {sequence->CurrentSequenceIndex(), sequence->BehaviourAscending() ? 1 : 0};
+      places.append(reinterpret_cast<const char*>(step), sizeof step);
+    }
+    auto& entry = solved_[{minigame, places}];
+    if (!entry) {
+      std::optional<MinigameResult> result =
+          SolveMinigame(*minigame, options_.maxMinigameConfigurations);
+      entry = std::make_shared<MinigameResult>(result ? *result : MinigameResult{});
+      if (!result) entry->kind.clear();
+    }
+    const MinigameResult& result = *entry;
+    if (result.kind.empty() || !result.solvable || result.solution.empty()) continue;
+    for (engine::Node* piece : result.pieces)
+      covered.insert(piece);
+    engine::Node* first = result.solution.front().node.get();
+    std::optional<glm::vec2> point = first ? dispatcher.ScreenPointOf(*first) : std::nullopt;
+    std::optional<toolkit::TouchHit> hit = point ? dispatcher.Raycast(*point) : std::nullopt;
+    if (holding || !hit || hit->node != first) continue;
+    // Pieces that move together must all be there (a knob still to be fitted is not).
+    if (result.kind != "ordered presses" && result.kind != "sequences") {
+      bool ready = std::all_of(result.solution.begin(), result.solution.end(), [](const Move& m) {
+        engine::Node* n = m.node.get();
+        auto* c = n ? n->GetComponent<engine::BoxCollider>() : nullptr;
+        return n && n->activeInHierarchy() && c && c->enabled();
+      });
+      if (!ready) continue;
+    }
+    Move macro;
+    macro.kind = Move::Kind::Macro;
+    macro.node = &minigame->node();
+    macro.parts = result.solution;
+    out.push_back(macro);
+    for (engine::Node* piece : result.pieces)
+      tapped_.insert(piece);
+  }
+}
+
 void LevelSolver::AddMechanicMoves(const Candidate& candidate, glm::vec2 point,
                                    std::vector<Move>& out) {
   engine::Node* node = candidate.node.get();
-  auto drag = [&](glm::vec2 delta, int steps) {
-    Move move;
+  auto drag = [&](Move move) {
     move.kind = Move::Kind::Drag;
     move.node = node;
     move.point = point;
-    move.delta = glm::round(delta);
-    move.steps = steps;
+    move.resolve = true;
     out.push_back(move);
   };
   if (auto* slide = node->GetComponent<DragComponent>(); slide && slide->enabled()) {
-    // The piece slides until something stops it, or until the finger reaches the edge of the
-    // screen (where the piece can still be taken again).
-    const float right = static_cast<float>(engine_.screenWidth()) - kEdgeMargin;
-    const float top = static_cast<float>(engine_.screenHeight()) - kEdgeMargin;
-    for (glm::vec2 direction :
-         {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1), glm::vec2(0, -1)}) {
-      glm::vec2 to = glm::clamp(point + direction * (right + top), glm::vec2(kEdgeMargin),
-                                glm::vec2(right, top));
-      if (glm::length(to - point) >= 1.0f) drag(to - point, kDragSteps);
+    for (int direction = 0; direction < 4; ++direction) {
+      Move move;
+      move.slide = direction;
+      drag(move);
     }
   }
   if (auto* dial = node->GetComponent<RotateComponent>();
       dial && dial->enabled() && candidate.rotateStep > 0) {
     std::optional<glm::vec2> pivot = ScreenOf(*node, node->transform().position());
     if (pivot && glm::length(point - *pivot) >= kRotateMinRadius) {
-      glm::vec2 arm = point - *pivot;
       for (int sign : {1, -1}) {
-        float angle = glm::radians(static_cast<float>(sign * candidate.rotateStep));
-        glm::vec2 turned(arm.x * std::cos(angle) - arm.y * std::sin(angle),
-                         arm.x * std::sin(angle) + arm.y * std::cos(angle));
-        drag(*pivot + turned - point, std::max(kDragSteps, candidate.rotateStep / 10));
+        Move move;
+        move.turn = sign * candidate.rotateStep;
+        drag(move);
       }
     }
   }
   if (auto* track = node->GetComponent<NodeDragComponent>(); track && track->enabled()) {
     auto* mover = node->GetComponent<nTransform>();
-    TrackNode* at = mover ? mover->CurrentTrackNode() : nullptr;
-    std::optional<glm::vec2> from = at ? ScreenOf(*node, at->WorldPosition()) : std::nullopt;
-    if (from) {
+    if (TrackNode* at = mover ? mover->CurrentTrackNode() : nullptr) {
       for (const auto& related : at->RelatedNodes) {
         TrackNode* next = related.get();
         if (!next || next->State != NodeState::Free) continue;
-        if (std::optional<glm::vec2> to = ScreenOf(*node, next->WorldPosition()))
-          drag(*to - *from, kDragSteps);
+        Move move;
+        move.toward = &next->node();
+        drag(move);
       }
     }
   }
 }
 
 // --- Playing --------------------------------------------------------------------------------
+
+// Works out where a move's finger goes from the pieces' places now.
+void LevelSolver::Resolve(Move& move) const {
+  engine::Node* node = move.node.get();
+  if (!move.resolve || !node) return;
+  if (std::optional<glm::vec2> point = toolkit::TouchDispatcher::Get().ScreenPointOf(*node))
+    move.point = *point;
+  if (move.kind != Move::Kind::Drag) return;
+  if (move.steps <= 0) move.steps = kDragSteps;
+  std::optional<glm::vec2> at = ScreenOf(*node, node->transform().position());
+  if (move.slide >= 0) {
+    // Until something stops the piece, or the finger reaches the edge of the screen.
+    const float right = static_cast<float>(engine_.screenWidth()) - kEdgeMargin;
+    const float top = static_cast<float>(engine_.screenHeight()) - kEdgeMargin;
+    const glm::vec2 directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    glm::vec2 to = glm::clamp(move.point + directions[move.slide] * (right + top),
+                              glm::vec2(kEdgeMargin), glm::vec2(right, top));
+    move.delta = glm::round(to - move.point);
+  } else if (move.turn != 0 && at) {
+    move.steps = std::max(2 * kDragSteps, std::abs(move.turn) / 5);
+    move.delta = TurnDrag(*node, move.point, *at, move.turn, move.steps);
+  } else if (engine::Node* toward = move.toward.get(); toward && at) {
+    if (auto to = ScreenOf(*node, toward->transform().position()))
+      move.delta = glm::round(*to - *at);
+  } else if (move.toPoint && at) {
+    if (auto to = ScreenOf(*node, move.toWorld))
+      move.delta = glm::round(CarryDrag(*to - *at, move.steps));
+  }
+}
+
+namespace {
+
+float Sign(float x) {
+  return x >= 0.0f ? 1.0f : -1.0f;
+}
+
+// The angle of v in degrees, -180..180 (as the rotate component reads the finger).
+float Degrees(glm::vec2 v) {
+  return std::atan2(v.y, v.x) * 57.29578f;
+}
+
+}  // namespace
+
+// The drag that turns a dial by `turn` degrees as the rotate component counts it: its angle
+// starts once the finger has passed the drag threshold, a step across +-180 counts as nothing,
+// and the turn is cut to whole degrees. The end point is found by a few corrections.
+glm::vec2 LevelSolver::TurnDrag(const engine::Node& node, glm::vec2 point, glm::vec2 pivot,
+                                int turn, int steps) const {
+  const float threshold = toolkit::TouchDispatcher::Get().dragStartDistance;
+  const auto* dial = node.GetComponent<RotateComponent>();
+  const float coef = dial ? dial->rotateCoef : 1.0f;
+  const glm::vec2 arm = point - pivot;
+  auto dragFor = [&](float degrees) {
+    float a = glm::radians(degrees);
+    glm::vec2 turned(arm.x * std::cos(a) - arm.y * std::sin(a),
+                     arm.x * std::sin(a) + arm.y * std::cos(a));
+    return glm::round(turned - arm);
+  };
+  auto counted = [&](glm::vec2 delta) {
+    bool started = false;
+    float old = 0.0f, sum = 0.0f;
+    for (int i = 1; i <= steps; ++i) {
+      glm::vec2 finger = point + delta * (static_cast<float>(i) / static_cast<float>(steps));
+      float angle = Degrees(finger - pivot);
+      if (!started) {
+        if (glm::length(finger - point) > threshold) {
+          started = true;
+          old = angle;
+        }
+        continue;
+      }
+      sum += (angle - old * Sign(old) * Sign(angle)) * coef;
+      old = angle;
+    }
+    return sum;
+  };
+  const float wanted = static_cast<float>(turn) + (turn > 0 ? 0.5f : -0.5f);
+  float degrees = static_cast<float>(turn);
+  glm::vec2 best = dragFor(degrees);
+  for (int i = 0; i < 12; ++i) {
+    float got = counted(best);
+    if (std::abs(got - wanted) < 0.25f) break;
+    degrees += (wanted - got) / std::max(coef, 0.01f);
+    best = dragFor(degrees);
+  }
+  return best;
+}
+
+// A piece follows the finger only from its first drag event on (past the drag threshold): the
+// drag that carries it `wanted` pixels.
+glm::vec2 LevelSolver::CarryDrag(glm::vec2 wanted, int steps) const {
+  const float threshold = toolkit::TouchDispatcher::Get().dragStartDistance;
+  glm::vec2 delta = wanted;
+  for (int i = 0; i < 8; ++i) {
+    int first = 1;
+    while (first <= steps &&
+           glm::length(delta) * static_cast<float>(first) / static_cast<float>(steps) <= threshold)
+      ++first;
+    float carried = 1.0f - static_cast<float>(std::min(first, steps)) / static_cast<float>(steps);
+    if (carried <= 0.0f) break;
+    delta = wanted / carried;
+  }
+  return delta;
+}
 
 void LevelSolver::PlayInput(const Move& move) {
   engine::Backend& backend = engine_.backend();
@@ -338,23 +503,15 @@ void LevelSolver::PlayInput(const Move& move) {
   }
 }
 
-// Something moves on its own that a state does not show yet: an item flying (also to where it
-// stands), a tween.
+// Something moves on its own that a state may not show yet: an item flying (also to where it
+// already stands). Other movement shows in the transforms a state holds.
 bool LevelSolver::Busy() const {
-  engine::Scene* scene = engine_.scenes().activeScene();
-  if (!scene) return false;
-  bool busy = false;
-  scene->VisitNodes(true, [&](const engine::Node& node) {
-    for (const auto& component : node.components()) {
-      if (auto* mover = engine::CachedCast<MoveHelper>(component.get()); mover && mover->IsFlying())
-        busy = true;
-      if (auto* tweens = engine::CachedCast<toolkit::Tweens>(component.get());
-          tweens && tweens->count() > 0 && tweens->activeAndEnabled())
-        busy = true;
-    }
-    return !busy;
-  });
-  return busy;
+  for (const auto& ref : items_) {
+    const engine::Node* node = ref.get();
+    const auto* mover = node ? node->GetComponent<MoveHelper>() : nullptr;
+    if (mover && mover->IsFlying()) return true;
+  }
+  return false;
 }
 
 void LevelSolver::Rest(Move& move) {
@@ -390,12 +547,18 @@ void LevelSolver::Rest(Move& move) {
 void LevelSolver::Play(Move& move) {
   ++played_;
   if (move.kind == Move::Kind::Macro) {
-    for (Move& part : move.parts)
+    for (Move& part : move.parts) {
       Play(part);
+    }
     move.rest = 0;
-    if (plan_) plan_->Capture(current_);
+    auto* minigame = move.node ? move.node->GetComponent<Minigame>() : nullptr;
+    if (minigame && !minigame->IsWin()) {
+      // The model's solution did not win in the game: from now on its pieces' own moves.
+      if (failedMacros_.insert(minigame).second) ++macroFailures_;
+    }
     return;
   }
+  Resolve(move);
   PlayInput(move);
   Rest(move);
 }
@@ -483,6 +646,10 @@ LevelReport LevelSolver::Solve() {
   report.states = states_.size();
   report.moves = played_;
   report.restless = restless_;
+  for (const auto& ref : minigames_) {
+    if (ref && failedMacros_.count(ref.get()))
+      report.macroFailures.push_back(NodePath(ref->node()));
+  }
   report.inexact = plan_->Inexact();
 
   // The way out: the first goal state found is one of the nearest.
@@ -511,12 +678,23 @@ LevelReport LevelSolver::Solve() {
   }
   // Dead ends are known only once every state was explored, and mean something only when the
   // level can be finished at all.
+  // Entries into dead ends by the same move (the same tap, drag or minigame) are one soft-lock,
+  // reported with its shortest path (the first found) and the number of ways into it.
   if (report.complete && report.solvable) {
+    std::map<std::tuple<int, const engine::Object*, int, int, const engine::Object*>, size_t> locks;
     for (uint32_t s = 0; s < info_.size(); ++s) {
       if (finishes[s]) continue;
       ++report.deadEndStates;
-      if (info_[s].parent != UINT32_MAX && finishes[info_[s].parent])
-        report.softLocks.push_back({PathTo(s)});
+      if (info_[s].parent == UINT32_MAX || !finishes[info_[s].parent]) continue;
+      const Move& m = info_[s].move;
+      auto which =
+          std::make_tuple(static_cast<int>(m.kind), m.node.get(), m.slide, m.turn, m.toward.get());
+      auto [it, added] = locks.emplace(which, report.softLocks.size());
+      if (added) {
+        report.softLocks.push_back({PathTo(s), 1});
+      } else {
+        ++report.softLocks[it->second].ways;
+      }
     }
   }
 

@@ -41,6 +41,10 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+#include <optional>
+#include <tuple>
+
 #include "engine/object.h"
 
 namespace keyhole::engine {
@@ -49,9 +53,15 @@ class LogCapture;
 class Node;
 }  // namespace keyhole::engine
 
+namespace keyhole {
+class Inventory;
+class Minigame;
+}  // namespace keyhole
+
 namespace keyhole::solve {
 
 class LevelStatePlan;
+struct MinigameResult;
 
 // One thing a player does.
 struct Move {
@@ -63,6 +73,16 @@ struct Move {
   int steps = 0;                   // the frames a drag takes
   // A macro move: the minigame solver's moves, played one after another.
   std::vector<Move> parts;
+  // Worked out from the level when the move is played (the pieces' places then), into point and
+  // delta: the node's screen point; a drag that slides the node one way until the finger meets
+  // the edge of the screen (0 +x, 1 -x, 2 +y, 3 -y), turns it around its position by `turn`
+  // degrees, takes it to the position of `toward`, or to the world point `toWorld`.
+  bool resolve = false;
+  int slide = -1;
+  int turn = 0;
+  engine::Ref<engine::Node> toward;
+  bool toPoint = false;
+  glm::vec3 toWorld{0.0f};
   // Frames the level took to come to rest after the move (filled when it is played).
   int rest = 0;
 };
@@ -75,6 +95,7 @@ struct SolveOptions {
   int maxRestFrames = 600;
   // Minigames with a solver are one macro move each (else their mechanic moves are explored).
   bool minigameMacros = true;
+  size_t maxMinigameConfigurations = 1000000;
 };
 
 struct LevelReport {
@@ -87,6 +108,7 @@ struct LevelReport {
   // A dead end entered from a state that could still finish: the shortest path into it.
   struct SoftLock {
     std::vector<Move> path;
+    size_t ways = 1;  // dead-end entries by the same move
   };
   std::vector<SoftLock> softLocks;
   size_t deadEndStates = 0;
@@ -96,6 +118,9 @@ struct LevelReport {
   std::vector<std::string> itemsNeverTaken;
   // Moves that did not come to rest within maxRestFrames.
   size_t restless = 0;
+  // Minigames whose solver's solution did not win when played (their pieces' own moves were
+  // explored from then on).
+  std::vector<std::string> macroFailures;
   bool inexact = false;
 };
 
@@ -117,6 +142,11 @@ class LevelSolver {
   // way, and returns how the level then differs from the state (nothing, when restoring states
   // is faithful).
   std::vector<std::string> VerifyPath(size_t state);
+  // Plays one move as the search does (the level comes to rest after it).
+  void PlayMove(Move& move) {
+    Prepare();
+    Play(move);
+  }
 
   // For tests and benchmarks: the plan, and a state's bytes by index.
   LevelStatePlan& plan() { return *plan_; }
@@ -141,12 +171,19 @@ class LevelSolver {
   };
 
   void Prepare();
+  void WakeAll();
   void CollectContent();
   std::vector<Move> Moves();
   void AddMechanicMoves(const Candidate& candidate, glm::vec2 point, std::vector<Move>& out);
   // Plays a move and lets the level rest; the move's rest frames are filled in.
   void Play(Move& move);
   void PlayInput(const Move& move);
+  void Resolve(Move& move) const;
+  glm::vec2 TurnDrag(const engine::Node& node, glm::vec2 point, glm::vec2 pivot, int turn,
+                     int steps) const;
+  glm::vec2 CarryDrag(glm::vec2 wanted, int steps) const;
+  // The minigames whose solutions are moves in this state, and the pieces they cover.
+  void AddMacros(std::vector<Move>& out, std::set<const engine::Node*>& covered);
   void Rest(Move& move);
   bool Busy() const;
   std::vector<Move> PathTo(uint32_t state) const;
@@ -174,6 +211,14 @@ class LevelSolver {
   std::set<const engine::Object*> taken_;
   std::set<std::pair<const void*, const void*>> ran_;
   std::vector<Operation> operations_;
+  std::vector<engine::Ref<Minigame>> minigames_;
+  std::vector<engine::Ref<engine::Node>> items_;
+  engine::Ref<Inventory> inventory_;
+  uint64_t addedToken_ = 0;
+  // Solutions by minigame and its pieces' places (none: no solver for its kind).
+  std::map<std::pair<const Minigame*, std::string>, std::shared_ptr<MinigameResult>> solved_;
+  std::set<const Minigame*> failedMacros_;
+  size_t macroFailures_ = 0;
 };
 
 }  // namespace keyhole::solve
