@@ -95,8 +95,9 @@ TEST(SolveTool, TheManorIsSolvableAndSoftLockFreeAndItsWalkthroughPasses) {
 
 TEST(SolveTool, ASearchStoppedAtItsBoundSaysSoAndFails) {
   ProgramRun run =
-      Solve(Content("minigames") + " Puzzles --max-states 40 --goal 'ACTION! the panel opens'");
+      Solve(Content("locations") + " Manor --max-states 40 --goal 'ACTION! the chest is unlocked'");
   EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(run.Has("Manor: no way to finish found before the search stopped\n")) << run.output;
   EXPECT_TRUE(run.Has("  states explored: 40 (incomplete: stopped at --max-states 40)\n"))
       << run.output;
 }
