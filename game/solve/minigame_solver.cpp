@@ -126,8 +126,9 @@ SearchResult Search(const std::vector<int32_t>& start, Expand&& expand, Wins&& w
 
 // --- Reading the level ----------------------------------------------------------------------
 
-bool ActiveChain(const engine::Node& node) {
-  for (const engine::Node* n = &node; n; n = n->parent()) {
+// Active within the minigame (the minigame itself may be closed: a popup not open yet).
+bool ActiveBelow(const engine::Node& node, const engine::Node& top) {
+  for (const engine::Node* n = &node; n && n != &top; n = n->parent()) {
     if (!n->activeSelf()) return false;
   }
   return true;
@@ -328,7 +329,7 @@ std::optional<MinigameResult> SolveSliding(Minigame& minigame, const PositionRul
   SlidingModel model;
   std::vector<engine::Node*> nodes;
   for (engine::Node* node : MinigameNodes(minigame.node())) {
-    if (!ActiveChain(*node)) continue;
+    if (!ActiveBelow(*node, minigame.node())) continue;
     auto* collider = node->GetComponent<engine::BoxCollider>();
     if (!Upright(*node)) return std::nullopt;
     bool piece = node->GetComponent<DragComponent>() && node->GetComponent<GameplayObject>() &&
@@ -445,7 +446,8 @@ std::optional<MinigameResult> SolveTracks(Minigame& minigame, const PositionRule
   };
   for (engine::Node* node : MinigameNodes(minigame.node())) {
     auto* mover = node->GetComponent<nTransform>();
-    if (!mover || !node->GetComponent<NodeDragComponent>() || !ActiveChain(*node)) continue;
+    if (!mover || !node->GetComponent<NodeDragComponent>() || !ActiveBelow(*node, minigame.node()))
+      continue;
     int at = indexOf(mover->CurrentTrackNode());
     if (at < 0) return std::nullopt;
     pieces.push_back(node);

@@ -112,3 +112,27 @@ TEST(SolveTool, UsageErrorsExitWithTwo) {
 
 }  // namespace
 }  // namespace keyhole::testing
+
+namespace keyhole::testing {
+namespace {
+
+// The minigame solvers run in `keyhole check`: a tray already solved at the start and one that
+// can never be solved are findings; a tray with a solution is not.
+TEST(SolveTool, TheCheckerReportsAPresolvedAndAnUnsolvableTray) {
+  ProgramRun run = RunCommand("'" + std::string(KEYHOLE_GAME_PROGRAM) + "' check '" +
+                              FixtureDir("solve").string() + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(
+      run.Has("Scenes/Sliding.json: UI Root/Room/Done: minigame Done (sliding blocks): its "
+              "pieces already satisfy the win rule at the start"))
+      << run.output;
+  EXPECT_TRUE(
+      run.Has("Scenes/Sliding.json: UI Root/Room/Boxed: minigame Boxed (sliding blocks): "
+              "cannot be solved: no configuration of the 9 reachable from the start"))
+      << run.output;
+  EXPECT_FALSE(run.Has("minigame Good")) << run.output;
+  EXPECT_TRUE(run.Has("2 problems")) << run.output;
+}
+
+}  // namespace
+}  // namespace keyhole::testing
