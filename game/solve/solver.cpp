@@ -45,6 +45,8 @@ constexpr int kDragSteps = 8;
 // A state's key ends with the goal lines seen (4 bytes) and the exit flag.
 constexpr size_t kKeyTail = sizeof(uint32_t) + 1;
 constexpr float kRotateMinRadius = 5.0f;
+// Below this a track piece's momentum moves it no more (NodeDragComponent::LateUpdate).
+constexpr float kRestingMomentum = 0.0001f;
 // How near the edge of the screen a drag may take the finger.
 constexpr float kEdgeMargin = 2.0f;
 
@@ -148,6 +150,7 @@ void LevelSolver::Prepare() {
   prepared_ = true;
   engine_.MakeCurrent();
   WakeAll();
+  engine_.Step();  // the Starts that waking queued for nodes that are asleep again fall away
   plan_ = std::make_unique<LevelStatePlan>(engine_);
   CollectContent();
   if (Inventory* inventory = Inventory::CachedInstance()) {
@@ -178,6 +181,7 @@ void LevelSolver::CollectContent() {
     }
     if (auto* minigame = node.GetComponent<Minigame>()) minigames_.emplace_back(minigame);
     if (node.GetComponent<InventoryObject>()) items_.emplace_back(&node);
+    if (node.GetComponent<nTransform>()) tracks_.emplace_back(&node);
     std::string path = NodePath(node);
     for (const auto& component : node.components()) {
       if (auto* object = engine::CachedCast<InteractiveObject>(component.get())) {
@@ -503,45 +507,55 @@ void LevelSolver::PlayInput(const Move& move) {
   }
 }
 
-// Something moves on its own that a state may not show yet: an item flying (also to where it
-// already stands). Other movement shows in the transforms a state holds.
+// Something moves on its own: an item flying (also to where it already stands), a track piece
+// between two nodes or still gliding.
 bool LevelSolver::Busy() const {
   for (const auto& ref : items_) {
     const engine::Node* node = ref.get();
     const auto* mover = node ? node->GetComponent<MoveHelper>() : nullptr;
     if (mover && mover->IsFlying()) return true;
   }
+  for (const auto& ref : tracks_) {
+    const engine::Node* node = ref.get();
+    if (!node || !node->activeInHierarchy()) continue;
+    const auto* piece = node->GetComponent<nTransform>();
+    const auto* drag = node->GetComponent<NodeDragComponent>();
+    if ((piece && piece->State() == nTransformState::Transit) ||
+        (drag && glm::length(drag->Momentum()) >= kRestingMomentum))
+      return true;
+  }
   return false;
 }
 
+// At rest: nothing waits for the end of a frame, no delayed call is due beyond those of the level
+// at rest, nothing moves on its own.
+bool LevelSolver::Settled() const {
+  return !engine_.HasFrameWorkPending() &&
+         engine_.routines().pendingCalls() <= pendingCallsAtRest_ && !Busy();
+}
+
 void LevelSolver::Rest(Move& move) {
-  // Rests once a frame changes nothing, nothing waits for the end of a frame and no delayed call
-  // is due beyond those of a level at rest.
-  std::string* before = &rest_[0];
-  std::string* after = &rest_[1];
-  if (plan_) plan_->Capture(*before);
   int frames = 0;
-  int lastChange = 0;
-  for (;;) {
-    engine_.Step();
-    ++frames;
-    if (plan_) {
-      plan_->Capture(*after);
-      if (*after != *before) lastChange = frames;
-      std::swap(before, after);
-    } else {
-      lastChange = frames;
-    }
-    bool quiet = frames > lastChange && !engine_.HasFrameWorkPending() &&
-                 engine_.routines().pendingCalls() <= pendingCallsAtRest_ && !Busy();
-    if (quiet) break;
+  while (!Settled()) {
     if (frames >= options_.maxRestFrames) {
       ++restless_;
       break;
     }
+    engine_.Step();
+    ++frames;
   }
-  move.rest = lastChange;
-  if (plan_) current_ = *before;
+  move.rest = frames;
+  if (!plan_) return;
+  plan_->Capture(current_);
+  if (options_.checkRest) {
+    // The state must hold over the next frame too.
+    engine_.Step();
+    plan_->Capture(rest_[0]);
+    if (rest_[0] != current_) {
+      ++restless_;
+      current_ = rest_[0];
+    }
+  }
 }
 
 void LevelSolver::Play(Move& move) {

@@ -96,6 +96,9 @@ struct SolveOptions {
   // Minigames with a solver are one macro move each (else their mechanic moves are explored).
   bool minigameMacros = true;
   size_t maxMinigameConfigurations = 1000000;
+  // After each move, also check that the next frame changes nothing (tests: a move counted as
+  // restless when it does).
+  bool checkRest = false;
 };
 
 struct LevelReport {
@@ -116,7 +119,8 @@ struct LevelReport {
   std::vector<std::string> neverTappable;
   std::vector<std::string> operationsNeverRun;
   std::vector<std::string> itemsNeverTaken;
-  // Moves that did not come to rest within maxRestFrames.
+  // Moves that did not come to rest within maxRestFrames (or changed the state in the frame after
+  // they came to rest, with checkRest).
   size_t restless = 0;
   // Minigames whose solver's solution did not win when played (their pieces' own moves were
   // explored from then on).
@@ -186,6 +190,7 @@ class LevelSolver {
   void AddMacros(std::vector<Move>& out, std::set<const engine::Node*>& covered);
   void Rest(Move& move);
   bool Busy() const;
+  bool Settled() const;
   std::vector<Move> PathTo(uint32_t state) const;
 
   engine::Engine& engine_;
@@ -213,6 +218,7 @@ class LevelSolver {
   std::vector<Operation> operations_;
   std::vector<engine::Ref<Minigame>> minigames_;
   std::vector<engine::Ref<engine::Node>> items_;
+  std::vector<engine::Ref<engine::Node>> tracks_;
   engine::Ref<Inventory> inventory_;
   uint64_t addedToken_ = 0;
   // Solutions by minigame and its pieces' places (none: no solver for its kind).

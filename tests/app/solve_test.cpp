@@ -41,6 +41,7 @@ TEST(SolveTool, TheCellarsSoftLockIsReportedWithAScriptThatReproducesIt) {
               "    expect ACTION! Add object to inventory: [Inventory] KeyItem\n"
               "    tap Cell\n"
               "    tap crate\n"
+              "    wait 6\n"  // the panel packs 0.1 s after a removal
               "    expect ACTION! Remove object form inventory: [Inventory] KeyItem\n"))
       << run.output;
   EXPECT_TRUE(run.Has("  states explored: 5 (complete)\n")) << run.output;

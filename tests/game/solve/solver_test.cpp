@@ -30,6 +30,7 @@ TEST_P(SolverTest, EveryStateFoundIsReachedAgainByPlayingItsPath) {
   solve::SolveOptions solveOptions;
   solveOptions.goals = level.goals;
   solveOptions.maxStates = level.maxStates;
+  solveOptions.checkRest = true;
   solve::LevelSolver solver(game.engine(), solveOptions);
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow(level.scene));
   game.Step();
