@@ -676,7 +676,10 @@ LevelReport LevelSolver::Solve() {
   std::vector<uint32_t> queue;
   for (uint32_t s = 0; s < info_.size(); ++s) {
     if (info_[s].goal) {
-      if (!report.solvable) report.solution = PathTo(s);
+      if (!report.solvable) {
+        report.solution = PathTo(s);
+        report.solutionState = s;
+      }
       report.solvable = true;
       finishes[s] = 1;
       queue.push_back(s);

@@ -108,6 +108,7 @@ struct LevelReport {
   size_t moves = 0;   // moves played
   int startRest = 0;  // frames the level took to rest after its first frame
   std::vector<Move> solution;
+  size_t solutionState = 0;  // the state it ends in
   // A dead end entered from a state that could still finish: the shortest path into it.
   struct SoftLock {
     std::vector<Move> path;

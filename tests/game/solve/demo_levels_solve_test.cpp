@@ -1,0 +1,102 @@
+// Every level the shipped catalogue lists (content/Resources/UserSettings/PackConfig.xml) is
+// proved finishable and free of soft-locks by the solver, through the real game. New levels are
+// picked up as the catalogue lists them.
+//
+// The full proof runs in optimised builds. Sanitizer builds are several times slower, so there
+// the search is bounded and checks what it reaches: every path it found plays back as found, and
+// every move comes to rest.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content/loader.h"
+#include "engine/node.h"
+#include "game/solve/solver.h"
+#include "tests/support/harness.h"
+
+namespace keyhole::testing {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr bool kFullProof = false;
+#else
+constexpr bool kFullProof = true;
+#endif
+
+// Soft-locks the content still has, by level and the node of the move that enters them. A fix
+// in the content makes its entry fail here: take it out then.
+const std::set<std::pair<std::string, std::string>> kKnownSoftLocks = {
+    // Leaving the lamp works once the lamp is lit but before the gallery key is taken: the lit
+    // lamp no longer leads back to the works, and the key is out of reach.
+    {"LampRoom", "LeftButton"},
+};
+
+std::vector<std::string> CatalogueLevels() {
+  std::vector<std::string> levels;
+  pugi::xml_document catalogue;
+  if (!catalogue.load_file((DemoContentDir() / "Resources/UserSettings/PackConfig.xml").c_str()))
+    return levels;
+  for (pugi::xpath_node level : catalogue.select_nodes("//Level")) {
+    std::string scene = level.node().attribute("sceneName").value();
+    auto file = engine::content::SceneFilePath(DemoContentDir(), scene);
+    std::error_code error;
+    if (file && std::filesystem::is_regular_file(*file, error)) levels.push_back(scene);
+  }
+  return levels;
+}
+
+class DemoLevel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
+  const std::string& level = GetParam();
+  TestGameOptions options;
+  options.renderFrames = false;
+  TestGame game(options);
+  solve::SolveOptions solveOptions;
+  solveOptions.maxStates = kFullProof ? 1000000 : 1500;
+  solve::LevelSolver solver(game.engine(), solveOptions);
+  ASSERT_TRUE(game.engine().scenes().LoadSceneNow(level));
+  game.Step();
+  solve::LevelReport report = solver.Solve();
+  EXPECT_EQ(report.restless, 0u);
+  EXPECT_TRUE(report.macroFailures.empty());
+  EXPECT_FALSE(report.inexact);
+  if (!kFullProof) {
+    for (size_t state = 1; state < solver.StateCount(); state += 97)
+      EXPECT_TRUE(solver.VerifyPath(state).empty()) << level << " state " << state;
+    return;
+  }
+  ASSERT_TRUE(report.complete) << level << ": " << report.states << " states";
+  ASSERT_TRUE(report.solvable) << level;
+  std::set<std::pair<std::string, std::string>> found;
+  for (const auto& lock : report.softLocks) {
+    const solve::Move& entering = lock.path.back();
+    found.emplace(level, entering.node ? entering.node->name() : std::string("(back key)"));
+  }
+  for (const auto& entry : found)
+    EXPECT_TRUE(kKnownSoftLocks.count(entry))
+        << "a new soft-lock in " << level << ", entered by " << entry.second;
+  for (const auto& known : kKnownSoftLocks) {
+    if (known.first == level) {
+      EXPECT_TRUE(found.count(known)) << level << " no longer has the soft-lock entered by "
+                                      << known.second << ": take it out of the known ones";
+    }
+  }
+  // The shortest solution plays back from the start as it was found.
+  std::vector<std::string> differences = solver.VerifyPath(report.solutionState);
+  EXPECT_TRUE(differences.empty()) << level << ": " << differences.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, DemoLevel, ::testing::ValuesIn(CatalogueLevels()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return param.param;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DemoLevel);
+
+}  // namespace
+}  // namespace keyhole::testing
