@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 struct SolveArgs {
   std::string content = KEYHOLE_DEFAULT_CONTENT;
   std::vector<std::string> levels;
-  size_t maxStates = 100000;
+  size_t maxStates = 1000000;
   std::string walkthrough;
   std::vector<std::string> goals;
 };

@@ -135,6 +135,13 @@ class Engine {
   void SetAsideNow(Node& node);
   // False when the node is not aside or its parent is gone.
   bool PutBack(Node& node);
+  // Counts changes of node activity, component enabled flags and local transforms (for tools
+  // that capture level states and skip what did not change since their last look).
+  uint64_t stateSerial() const { return stateSerial_; }
+  static void NoteStateChange() {
+    if (current_) ++current_->stateSerial_;
+  }
+
   // Whether anything waits for the end of a frame: destruction, Starts, a scene load.
   bool HasFrameWorkPending() const {
     return !destroyQueue_.empty() || !pendingStarts_.empty() || scenes_.HasPendingLoad();
@@ -205,6 +212,7 @@ class Engine {
   void EndStates();
 
   uint64_t serial_ = 0;
+  uint64_t stateSerial_ = 0;
   EngineConfig config_;
   std::unique_ptr<Backend> backend_;
   SceneManager scenes_;

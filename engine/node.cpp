@@ -18,6 +18,7 @@ Transform& Component::transform() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  Engine::NoteStateChange();
   Refresh();
 }
 
@@ -71,6 +72,7 @@ std::unique_ptr<Node> Node::CreateDetached(std::string name) {
 void Node::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  Engine::NoteStateChange();
   RefreshHierarchyActive();
 }
 

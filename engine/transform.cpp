@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/engine.h"
 #include "engine/node.h"
 
 namespace keyhole::engine {
@@ -54,6 +55,7 @@ Transform* Transform::parent() const {
 void Transform::SetLocalPosition(glm::vec3 position) {
   if (position == localPosition_) return;
   localPosition_ = position;
+  Engine::NoteStateChange();
   MarkWorldDirty();
 }
 
@@ -61,12 +63,14 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
   glm::vec3 normalized = NormalizeAngles(degrees);
   if (normalized == localEuler_) return;
   localEuler_ = normalized;
+  Engine::NoteStateChange();
   MarkWorldDirty();
 }
 
 void Transform::SetLocalScale(glm::vec3 scale) {
   if (scale == localScale_) return;
   localScale_ = scale;
+  Engine::NoteStateChange();
   MarkWorldDirty();
 }
 

@@ -193,6 +193,8 @@ void LevelStatePlan::AddObject(engine::Object& object, const content::TypeInfo& 
       entry.initial = MakeValue(listType);
       listType.copy(entry.initial.get(), entry.address);
     }
+    if (!entry.address || flat.field->restore || flat.field->canonical)
+      entry.scratch = Scratch(flat.field->type->Resolved());
     entries_.push_back(std::move(entry));
   }
   objects_[objectIndex].entryEnd = static_cast<uint32_t>(entries_.size());
@@ -201,6 +203,14 @@ void LevelStatePlan::AddObject(engine::Object& object, const content::TypeInfo& 
 // Offsets: removed flags, the fixed block (nodes, then fixed entries in plan order), the
 // inverse-touch flag, then the lists and texts.
 void LevelStatePlan::Lay() {
+  // The enabled flag every component has: it changes only through SetEnabled.
+  const content::FieldInfo* enabledField = nullptr;
+  if (const content::TypeInfo* component =
+          content::Registry::Get().Find(std::type_index(typeid(engine::Component)))) {
+    for (const content::FieldInfo& field : component->stateFields) {
+      if (field.name == "enabled") enabledField = &field;
+    }
+  }
   asideBytes_ = (nodes_.size() + 7) / 8;
   uint32_t at = static_cast<uint32_t>(asideBytes_);
   owners_.assign(asideBytes_, kNoOwner);
@@ -217,6 +227,7 @@ void LevelStatePlan::Lay() {
       own(static_cast<uint32_t>(i), kTransformBytes);
     }
   }
+  nodesEnd_ = at;
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& entry = entries_[i];
     const content::FieldInfo& field = *entry.field;
@@ -236,7 +247,8 @@ void LevelStatePlan::Lay() {
     at += entry.size;
     own(static_cast<uint32_t>(nodes_.size() + i), entry.size);
     if (field.codec == Codec::Raw && entry.address && !field.onlyShrinks) {
-      plain_.push_back({entry.address, entry.offset, entry.size, static_cast<uint32_t>(i)});
+      auto& list = &field == enabledField ? plainEngine_ : plain_;
+      list.push_back({entry.address, entry.offset, entry.size, static_cast<uint32_t>(i)});
     } else {
       otherFixed_.push_back(static_cast<uint32_t>(i));
     }
@@ -250,12 +262,14 @@ bool LevelStatePlan::Keep(const engine::Object& object) {
     NodeSlot& slot = nodes_[static_cast<size_t>(it->second)];
     if (!slot.aside) ++asideCount_;
     slot.aside = true;
+    ++structure_;
     return true;
   }
   // A component or an asset of the plan destroyed on its own cannot come back.
   if (auto it = objectIndex_.find(&object); it != objectIndex_.end()) {
     objects_[it->second].dead = true;
     ++deadCount_;
+    ++structure_;
     objectIndex_.erase(it);
   }
   return false;
@@ -322,7 +336,7 @@ void LevelStatePlan::EncodeFixed(Entry& entry, char* out) {
   }
   const void* value = entry.address;
   if (!value) {
-    void* scratch = Scratch(field.type->Resolved());
+    void* scratch = entry.scratch;
     field.get(entry.owner, scratch);
     value = scratch;
   }
@@ -334,9 +348,8 @@ void LevelStatePlan::EncodeVariable(Entry& entry, std::string& out) {
   const content::ValueType& type = field.type->Resolved();
   const void* value = entry.address;
   if (!value) {
-    void* scratch = Scratch(type);
-    field.get(entry.owner, scratch);
-    value = scratch;
+    field.get(entry.owner, entry.scratch);
+    value = entry.scratch;
   }
   switch (field.codec) {
     case Codec::Raw:
@@ -401,7 +414,14 @@ void LevelStatePlan::Capture(std::string& out) {
   } else {
     gone_.assign(nodes_.size(), 0);
   }
-  for (size_t i = 0; i < nodes_.size(); ++i) {
+  const bool reuse =
+      cacheValid_ && cacheSerial_ == engine_.stateSerial() && cacheStructure_ == structure_;
+  if (reuse) {
+    std::memcpy(p + asideBytes_, cache_.data() + asideBytes_, nodesEnd_ - asideBytes_);
+    for (const Plain& plain : plainEngine_)
+      CopySmall(p + plain.offset, cache_.data() + plain.offset, plain.size);
+  }
+  for (size_t i = 0; i < nodes_.size() && !reuse; ++i) {
     const NodeSlot& slot = nodes_[i];
     if (gone_[i]) {
       p[slot.active] = 0;
@@ -417,18 +437,22 @@ void LevelStatePlan::Capture(std::string& out) {
       std::memcpy(p + slot.transform + sizeof position, &angles, sizeof angles);
     }
   }
-  if (!anyGone) {
-    for (const Plain& plain : plain_)
-      CopySmall(p + plain.offset, plain.from, plain.size);
-  } else {
-    for (const Plain& plain : plain_) {
+  auto gather = [&](const std::vector<Plain>& list) {
+    if (!anyGone) {
+      for (const Plain& plain : list)
+        CopySmall(p + plain.offset, plain.from, plain.size);
+      return;
+    }
+    for (const Plain& plain : list) {
       if (Live(entries_[plain.entry], gone_)) {
         CopySmall(p + plain.offset, plain.from, plain.size);
       } else {
         std::memset(p + plain.offset, 0, plain.size);
       }
     }
-  }
+  };
+  gather(plain_);
+  if (!reuse) gather(plainEngine_);
   for (uint32_t index : otherFixed_) {
     Entry& entry = entries_[index];
     if (Live(entry, gone_)) {
@@ -446,6 +470,14 @@ void LevelStatePlan::Capture(std::string& out) {
       PutU32(out, 0);
     }
   }
+  Remember(out);
+}
+
+void LevelStatePlan::Remember(std::string_view state) {
+  cache_.assign(state);
+  cacheSerial_ = engine_.stateSerial();
+  cacheStructure_ = structure_;
+  cacheValid_ = true;
 }
 
 // --- Restore --------------------------------------------------------------------------------
@@ -487,7 +519,7 @@ bool LevelStatePlan::ApplyFixed(Entry& entry, const char* target, bool checkLeve
     size_t kept = 0;
     for (size_t i = 0; i < first; ++i)
       kept += (static_cast<unsigned char>(target[i / 8]) >> (i % 8)) & 1;
-    void* list = field.restore ? Scratch(type) : entry.address;
+    void* list = field.restore ? entry.scratch : entry.address;
     type.resize(list, kept);
     const content::ValueType& element = type.element->Resolved();
     size_t k = 0;
@@ -505,9 +537,8 @@ bool LevelStatePlan::ApplyFixed(Entry& entry, const char* target, bool checkLeve
   if (field.restore) {
     field.restore(entry.owner, value);
   } else if (!entry.address) {
-    void* scratch = Scratch(type);
-    std::memcpy(scratch, value, entry.size);
-    field.set(entry.owner, scratch);
+    std::memcpy(entry.scratch, value, entry.size);
+    field.set(entry.owner, entry.scratch);
   } else {
     std::memcpy(entry.address, value, entry.size);
   }
@@ -517,7 +548,7 @@ bool LevelStatePlan::ApplyFixed(Entry& entry, const char* target, bool checkLeve
 void LevelStatePlan::ApplyVariable(Entry& entry, std::string_view target) {
   const content::FieldInfo& field = *entry.field;
   const content::ValueType& type = field.type->Resolved();
-  void* value = entry.address && !field.restore ? entry.address : Scratch(type);
+  void* value = entry.address && !field.restore ? entry.address : entry.scratch;
   switch (field.codec) {
     case Codec::Raw:
       return;
@@ -573,6 +604,7 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
       if (engine_.PutBack(*nodes_[i].node)) {
         nodes_[i].aside = false;
         --asideCount_;
+        ++structure_;
       } else {
         engine::log::Warning("Level state: {} could not be put back", NodePath(*nodes_[i].node));
       }
@@ -665,8 +697,10 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
       engine_.SetAsideNow(*nodes_[i].node);
       nodes_[i].aside = true;
       ++asideCount_;
+      ++structure_;
     }
   }
+  Remember(state);
 }
 
 // --- Canonical form -------------------------------------------------------------------------
@@ -686,7 +720,7 @@ void LevelStatePlan::Canonical(std::string_view state, std::string& out) {
       ++nextCanonical;
       const content::FieldInfo& field = *entry.field;
       const content::ValueType& type = field.type->Resolved();
-      void* value = Scratch(type);
+      void* value = entry.scratch;
       uint32_t n = GetU32(state, at);
       type.resize(value, n);
       if (n > 0) {

@@ -101,6 +101,7 @@ class LevelStatePlan {
     uint32_t size = 0;                      // bytes in the fixed block
     bool fixed = false;                     // false for lists and texts
     const engine::Object* named = nullptr;  // for messages only
+    void* scratch = nullptr;  // a value of the entry's type, for properties and restores
     const char* typeName = "";
     // A list that only shrinks: its value when the plan was made, and the mask last seen.
     std::shared_ptr<void> initial;
@@ -153,7 +154,8 @@ class LevelStatePlan {
   std::unordered_map<const engine::Object*, uint32_t> objectIndex_;
   std::vector<ObjectSlot> objects_;
   std::vector<Entry> entries_;
-  std::vector<Plain> plain_;
+  std::vector<Plain> plain_;          // members of the game's own types
+  std::vector<Plain> plainEngine_;    // components' enabled flags
   std::vector<uint32_t> otherFixed_;  // entries of the fixed block that are not plain
   std::vector<uint32_t> variable_;    // list and text entries, in plan order
   std::vector<uint32_t> canonical_;   // entries with a canonical form (lists)
@@ -162,6 +164,16 @@ class LevelStatePlan {
   std::vector<uint32_t> owners_;
   size_t asideBytes_ = 0;
   size_t fixedEnd_ = 0;  // the inverse-touch flag's offset; the variable part follows it
+  size_t nodesEnd_ = 0;  // the end of the nodes' part of the fixed block
+  // The level's bytes last captured or restored: while the engine reports no change of
+  // activity, enabled flags or transforms since then (Engine::stateSerial), and nothing came or
+  // went, those parts are copied from here instead of read from every object.
+  std::string cache_;
+  uint64_t cacheSerial_ = 0;
+  uint64_t cacheStructure_ = 0;
+  uint64_t structure_ = 0;  // counts objects set aside, put back and destroyed
+  bool cacheValid_ = false;
+  void Remember(std::string_view state);
   size_t asideCount_ = 0;
   size_t deadCount_ = 0;
   bool inexact_ = false;

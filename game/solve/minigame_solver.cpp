@@ -322,10 +322,10 @@ SlidingSearch SearchSliding(const SlidingModel& model, size_t maxConfigurations)
   return out;
 }
 
-namespace {
-
-std::optional<MinigameResult> SolveSliding(Minigame& minigame, const PositionRule& rule,
-                                           size_t maxConfigurations, bool live) {
+std::optional<SlidingModel> SlidingModelOf(Minigame& minigame, std::vector<engine::Node*>* pieces) {
+  auto* rule = dynamic_cast<PositionRule*>(minigame.WinRule());
+  if (!rule) return std::nullopt;
+  const bool live = minigame.node().scene() && minigame.node().scene()->live();
   SlidingModel model;
   std::vector<engine::Node*> nodes;
   for (engine::Node* node : MinigameNodes(minigame.node())) {
@@ -354,7 +354,7 @@ std::optional<MinigameResult> SolveSliding(Minigame& minigame, const PositionRul
     }
   }
   if (nodes.empty()) return std::nullopt;
-  for (const PositionBlock& block : rule.PositionBlocks) {
+  for (const PositionBlock& block : rule->PositionBlocks) {
     SlidingModel::Goal goal;
     const GameplayObject* object = block.gameplayObject.get();
     auto it = object ? std::find(nodes.begin(), nodes.end(), &object->node()) : nodes.end();
@@ -369,7 +369,17 @@ std::optional<MinigameResult> SolveSliding(Minigame& minigame, const PositionRul
     goal.offsetY = offset.y;
     model.goals.push_back(goal);
   }
-  SlidingSearch search = SearchSliding(model, maxConfigurations);
+  if (pieces) *pieces = nodes;
+  return model;
+}
+
+namespace {
+
+std::optional<MinigameResult> SolveSliding(Minigame& minigame, size_t maxConfigurations) {
+  std::vector<engine::Node*> nodes;
+  std::optional<SlidingModel> model = SlidingModelOf(minigame, &nodes);
+  if (!model) return std::nullopt;
+  SlidingSearch search = SearchSliding(*model, maxConfigurations);
   MinigameResult result;
   result.kind = "sliding blocks";
   result.solvable = search.optimalMoves >= 0;
@@ -748,7 +758,7 @@ std::optional<MinigameResult> SolveMinigame(Minigame& minigame, size_t maxConfig
                                       : positions->PositionBlocks.front().gameplayObject.get();
     if (first && first->node().GetComponent<NodeDragComponent>())
       return SolveTracks(minigame, *positions, maxConfigurations);
-    return SolveSliding(minigame, *positions, maxConfigurations, live);
+    return SolveSliding(minigame, maxConfigurations);
   }
   if (auto* rotations = dynamic_cast<RotationRule*>(rule)) {
     const GameplayObject* first = rotations->RotationBlocks.empty()

@@ -86,5 +86,8 @@ struct SlidingSearch {
   std::vector<std::pair<int, int>> moves;  // piece, direction (0 +x, 1 -x, 2 +y, 3 -y)
 };
 SlidingSearch SearchSliding(const SlidingModel& model, size_t maxConfigurations);
+// The model of a sliding-block minigame, with its pieces' nodes; nothing for another kind.
+std::optional<SlidingModel> SlidingModelOf(Minigame& minigame,
+                                           std::vector<engine::Node*>* pieces = nullptr);
 
 }  // namespace keyhole::solve

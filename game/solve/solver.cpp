@@ -620,6 +620,8 @@ LevelReport LevelSolver::Solve() {
     plan_->Restore(parent, &current_);
     current_.assign(parent);
     std::vector<Move> moves = Moves();
+    if (tried_.size() <= next) tried_.resize(next + 1, 0);
+    tried_[next] = static_cast<uint32_t>(moves.size());
     for (Move& move : moves) {
       if (current_ != parent) {
         plan_->Restore(parent, &current_);

@@ -88,7 +88,7 @@ struct Move {
 };
 
 struct SolveOptions {
-  size_t maxStates = 100000;
+  size_t maxStates = 1000000;
   // Log texts that together finish the level (each written on the path), instead of the exit.
   std::vector<std::string> goals;
   // Frames a move may take to come to rest.
@@ -157,6 +157,9 @@ class LevelSolver {
   LevelStatePlan& plan() { return *plan_; }
   std::string_view Bytes(size_t state) const;
   size_t StateCount() const { return states_.size(); }
+  // The states a state leads to, and the moves tried from it.
+  const std::vector<uint32_t>& Children(size_t state) const { return children_[state]; }
+  size_t MovesTried(size_t state) const { return state < tried_.size() ? tried_[state] : 0; }
 
  private:
   struct Candidate {
@@ -203,6 +206,7 @@ class LevelSolver {
   std::deque<std::string> keys_;  // canonical forms, when the plan has any
   std::vector<StateInfo> info_;
   std::vector<std::vector<uint32_t>> children_;
+  std::vector<uint32_t> tried_;
   std::unordered_map<std::string_view, uint32_t> visited_;
   std::string current_;
   std::string rest_[2];
