@@ -1,17 +1,22 @@
 // `keyhole check DIR`: the content checker. Loads every scene and template of a content folder
 // without running it and prints one line per problem: the loader's and the engine checker's own,
 // then those of the checks that upper layers register (engine/content/check.h), such as the
-// game's singleton check. Exit status: 0 clean, 1 problems found, 2 usage errors (such as a
-// folder that does not exist).
+// game's singleton check. Then, when all that is clean, every scene runs on the smallest screens
+// the game supports and its tap targets are audited (game/solve/touch_audit.h). Exit status: 0
+// clean, 1 problems found, 2 usage errors (such as a folder that does not exist).
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/tool.h"
 #include "engine/content/check.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "game/solve/touch_audit.h"
 
 namespace keyhole::app {
 namespace {
@@ -37,6 +42,42 @@ class ScratchFolder {
 
 std::string checkFolder;
 
+// The smallest screens the game supports: a 4:3 tablet and a 16:9 phone.
+constexpr std::pair<int, int> kAuditScreens[] = {{1024, 768}, {1334, 750}};
+
+// The scenes of the folder's Scenes/, by name.
+std::vector<std::string> SceneNames(const fs::path& root) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(root / "Scenes", ec)) {
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
+      names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each scene run headless on each audit screen, its first frames played, then audited.
+void AuditTouchTargets(const fs::path& dataDir, engine::content::Diagnostics& out) {
+  for (const std::string& scene : SceneNames(checkFolder)) {
+    for (auto [width, height] : kAuditScreens) {
+      engine::EngineConfig config;
+      config.backend = "headless";
+      config.contentDir = checkFolder;
+      config.dataDir = dataDir;
+      config.renderFrames = false;
+      config.width = width;
+      config.height = height;
+      engine::Engine engine(config);
+      if (!engine.scenes().LoadSceneNow(scene)) continue;  // the checker reports why
+      for (int i = 0; i < 2; ++i)
+        engine.Step();
+      for (solve::TouchFinding& finding : solve::AuditTouchTargets(engine))
+        out.items.push_back({"Scenes/" + scene + ".json", 0, 0, finding.node, finding.message});
+    }
+  }
+}
+
 int RunCheck() {
   std::error_code ec;
   if (!fs::is_directory(checkFolder, ec)) {
@@ -50,9 +91,13 @@ int RunCheck() {
   config.contentDir = checkFolder;
   config.dataDir = data.path();
   config.renderFrames = false;
-  engine::Engine engine(config);
-
-  engine::content::CheckReport report = engine::content::CheckContent(checkFolder);
+  engine::content::CheckReport report;
+  {
+    engine::Engine engine(config);
+    report = engine::content::CheckContent(checkFolder);
+  }
+  // The audit runs the game: only over content the game can read.
+  if (report.problems.empty()) AuditTouchTargets(data.path(), report.problems);
   for (const auto& problem : report.problems.items)
     std::printf("%s\n", problem.ToString().c_str());
   std::printf("%zu problem%s in %zu scene%s and %zu template%s\n", report.problems.items.size(),

@@ -32,6 +32,26 @@ TEST(CheckTool, FaultsExitWithOneAndUsageErrorsWithTwo) {
   EXPECT_EQ(Check("").status, 2);
 }
 
+// Every scene runs on the smallest screens; its tap targets are measured in points of the screen
+// scaled to the design height, and tapped where they lie.
+TEST(CheckTool, TapTargetsUnder44PointsAndCoveredOnesAreFindings) {
+  ToolRun run = Check(FixtureDir("touch").string());
+  EXPECT_EQ(run.status, 1) << run.output;
+  for (const char* screen : {"1024x768", "1334x750"}) {
+    EXPECT_TRUE(
+        run.Has(std::string("Scenes/Targets.json: UI Root/Small: tap target 30x30 points at ") +
+                screen + ": under 44 points a side"))
+        << run.output;
+    EXPECT_TRUE(run.Has(
+        std::string(
+            "Scenes/Targets.json: UI Root/Hidden: tap target covered by UI Root/Cover at ") +
+        screen + ": no tap reaches it"))
+        << run.output;
+  }
+  EXPECT_FALSE(run.Has("UI Root/Fine")) << run.output;
+  EXPECT_FALSE(run.Has("UI Root/Cover:")) << run.output;
+}
+
 TEST(CheckTool, AFolderWithNothingToCheckIsNotClean) {
   TempDir empty;
   for (const std::string& folder : {empty.path().string(), std::string("/")}) {
