@@ -232,10 +232,14 @@ class Player {
         return kScriptPassed;
       }
       case PlayStep::Kind::Key:
-        Inject({engine::InputEvent::Type::KeyDown, 0, {}, step.key});
-        engine_.Step();
-        Inject({engine::InputEvent::Type::KeyUp, 0, {}, step.key});
-        engine_.Step();
+        if (step.count != 2) {
+          Inject({engine::InputEvent::Type::KeyDown, 0, {}, step.key});
+          engine_.Step();
+        }
+        if (step.count != 1) {
+          Inject({engine::InputEvent::Type::KeyUp, 0, {}, step.key});
+          engine_.Step();
+        }
         return kScriptPassed;
       case PlayStep::Kind::Wait:
         for (int i = 0; i < step.count; ++i)

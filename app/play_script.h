@@ -39,7 +39,7 @@ struct PlayStep {
   std::string text;  // node id, file name or expected text
   glm::vec2 point{0.0f};
   glm::vec2 delta{0.0f};
-  int count = 0;  // frames to wait, drag steps
+  int count = 0;  // frames to wait, drag steps; keys: 0 press and release, 1 press, 2 release
   engine::KeyCode key = engine::KeyCode::Escape;
 };
 

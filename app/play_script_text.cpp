@@ -108,7 +108,16 @@ std::string ParseStep(std::string_view line, PlayStep& step) {
       step.key = engine::KeyCode::Space;
       return {};
     }
-    return "key takes escape or space";
+    // Tab is held for the hotspot reveal: `key tab down` presses it, `key tab up` lets go.
+    if (!args.empty() && args.size() <= 2 && args[0] == "tab") {
+      step.key = engine::KeyCode::Tab;
+      if (args.size() == 1) return {};
+      if (args[1] == "down" || args[1] == "up") {
+        step.count = args[1] == "down" ? 1 : 2;
+        return {};
+      }
+    }
+    return "key takes escape, space or tab (tab down and tab up hold and let go)";
   }
   if (verb == "wait") {
     step.kind = PlayStep::Kind::Wait;

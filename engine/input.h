@@ -13,7 +13,7 @@
 
 namespace keyhole::engine {
 
-enum class KeyCode { Escape, Space, Return, Backspace };
+enum class KeyCode { Escape, Space, Return, Backspace, Tab };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -53,7 +53,7 @@ class Input {
   void BeginFrame(const std::vector<InputEvent>& events);
 
  private:
-  static constexpr int kKeyCount = 4;
+  static constexpr int kKeyCount = 5;
   static int Index(KeyCode key) { return static_cast<int>(key); }
   Touch* FindTouch(int id);
 

@@ -8,14 +8,18 @@
 #include "game/audio/audio_manager.h"
 #include "game/core/game_constants.h"
 #include "game/core/game_manager.h"
+#include "game/core/hotspots.h"
 #include "game/core/pack_config_manager.h"
 #include "game/settings/game_packs.h"
+#include "toolkit/label.h"
+#include "toolkit/localization.h"
 #include "toolkit/operations.h"
 
 namespace keyhole {
 
 KEYHOLE_COMPONENT(GameplayOptionsMenuController).Base<AudioOptionsMenu>();
 KEYHOLE_COMPONENT(OptionsMenuController).Base<AudioOptionsMenu>();
+KEYHOLE_COMPONENT(HotspotsLabelController);
 
 namespace {
 
@@ -33,6 +37,8 @@ using Options = OptionsMenuController;
     toolkit::RegisterOperation<Gameplay>("OnSoundButtonClick", &Gameplay::OnSoundButtonClick) &&
     toolkit::RegisterOperation<Gameplay>("OnMusicButtonClick", &Gameplay::OnMusicButtonClick) &&
     toolkit::RegisterOperation<Gameplay>("OnMenuButtonClick", &Gameplay::OnMenuButtonClick) &&
+    toolkit::RegisterOperation<Gameplay>("OnHotspotsButtonClick",
+                                         &Gameplay::OnHotspotsButtonClick) &&
     toolkit::RegisterOperation<Gameplay>("OnSelectLevelButtonClick",
                                          &Gameplay::OnSelectLevelButtonClick);
 
@@ -127,6 +133,21 @@ void GameplayOptionsMenuController::OnSoundButtonClick() {
 void GameplayOptionsMenuController::OnMusicButtonClick() {
   FlipMusic(*this);
   menus::PlayTap();
+}
+
+void GameplayOptionsMenuController::OnHotspotsButtonClick() {
+  menus::PlayTap();
+  SwitchHotspots(!HotspotsSwitchedOn());
+}
+
+void HotspotsLabelController::Update() {
+  if (HotspotsSwitchedOn() != shown_) Refresh();
+}
+
+void HotspotsLabelController::Refresh() {
+  shown_ = HotspotsSwitchedOn();
+  if (auto* label = node().GetComponent<toolkit::Label>())
+    label->text = toolkit::Localization::Current().Get(shown_ ? "hotspots_on" : "hotspots_off");
 }
 
 void GameplayOptionsMenuController::OnMenuButtonClick() {

@@ -33,6 +33,8 @@ class GameplayOptionsMenuController final : public AudioOptionsMenu {
   // Flip the switch, raise its event, then tap.
   void OnSoundButtonClick();
   void OnMusicButtonClick();
+  // Tap, then flip the hotspot reveal's switch (game/core/hotspots.h).
+  void OnHotspotsButtonClick();
   // Tap; "StartMenu" or "SelectLevelMenu" loads (also from a level).
   void OnMenuButtonClick();
   void OnSelectLevelButtonClick();
@@ -42,6 +44,21 @@ class GameplayOptionsMenuController final : public AudioOptionsMenu {
  private:
   KEYHOLE_REFLECTED(GameplayOptionsMenuController);
   MenuBackKey back_;
+};
+
+// The caption of the hotspot switch's button: its Label shows "hotspots_on" or "hotspots_off"
+// as the switch stands, followed every frame.
+class HotspotsLabelController final : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "HotspotsLabelController";
+  void Start() override { Refresh(); }
+  void Update() override;
+  const char* TypeName() const override { return kTypeName; }
+
+ private:
+  KEYHOLE_REFLECTED(HotspotsLabelController);
+  void Refresh();
+  bool shown_ = false;
 };
 
 class OptionsMenuController final : public AudioOptionsMenu {

@@ -331,6 +331,8 @@ class SdlBackend final : public Backend {
         return KeyCode::Return;
       case SDLK_BACKSPACE:
         return KeyCode::Backspace;
+      case SDLK_TAB:
+        return KeyCode::Tab;
       default:
         return std::nullopt;
     }

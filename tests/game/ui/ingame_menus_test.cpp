@@ -12,6 +12,7 @@
 #include "game/audio/audio_manager.h"
 #include "game/core/game_constants.h"
 #include "game/core/game_manager.h"
+#include "game/core/hotspots.h"
 #include "game/core/pack_config_manager.h"
 #include "game/settings/records.h"
 #include "game/settings/settings.h"
@@ -332,6 +333,21 @@ TEST_F(MenuTest, TheAudioSwitchesTapBeforeOrAfterTheFlip) {
     EXPECT_EQ(atEvent[1], c.tapBeforeFlip ? 1u : 0u);
     EXPECT_EQ(heardOff, c.music ? 1u : 0u) << "switching effects off is silent";
   }
+}
+
+// The level's hotspot switch flips the reveal for the engine and its caption follows it.
+TEST_F(MenuTest, TheHotspotSwitchFlipsTheRevealAndItsCaption) {
+  Open(GameConstants::SceneGameplayOptionsMenu);
+  auto caption = [&] {
+    return Node("HotspotsButton")->Find("Label")->GetComponent<toolkit::Label>()->text;
+  };
+  EXPECT_EQ(caption(), "Show hotspots: off");
+  TapNode("HotspotsButton");
+  EXPECT_TRUE(HotspotsSwitchedOn());
+  EXPECT_EQ(caption(), "Show hotspots: on");
+  TapNode("HotspotsButton");
+  EXPECT_FALSE(HotspotsSwitchedOn());
+  EXPECT_EQ(caption(), "Show hotspots: off");
 }
 
 // --- Token row and collected-items displays -------------------------------------------------
