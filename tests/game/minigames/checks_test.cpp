@@ -15,6 +15,14 @@ std::string PieceText(const std::string& id, const std::string& extra = "", int 
          { "type": "BoxCollider", "fields": {} }, { "type": "GameplayObject", "fields": {} })" +
          (extra.empty() ? "" : ", " + extra) + " ] }";
 }
+// A piece whose tap runs an operation (a press that the ordered panel's rule can count).
+std::string Pressable(const std::string& id) {
+  std::string text = PieceText(id);
+  const std::string plain = R"({ "type": "GameplayObject", "fields": {} })";
+  text.replace(text.find(plain), plain.size(), R"({ "type": "GameplayObject", "fields": {
+      "operationsList": [ { "gameEvent": "SimpleClick", "gameAction": "press" } ] } })");
+  return text;
+}
 std::string Track(const std::string& id, int x, const std::string& related) {
   return R"({ "id": ")" + id + R"(", "name": ")" + id + R"(", "transform": { "position": [)" +
          std::to_string(x) + R"(, 100, 0] }, "components": [ { "type": "Node", "fields": {
@@ -33,15 +41,20 @@ std::string Scene(const std::string& games, const std::string& assets) {
 }
 
 const char* kDrag = R"({ "type": "DragComponent", "fields": {} })";
+// What stops the slide's block on its mark: an obstacle (layer 8) whose face is 100.5 away.
+const char* kSlideStop = R"({ "id": "stop", "name": "stop", "layer": 8,
+    "transform": { "position": [120, 0, 0] },
+    "components": [ { "type": "BoxCollider", "fields": { "size": [39, 200, 1] } } ] })";
 const char* kRotate = R"({ "type": "RotateComponent", "fields": {} })";
 const char* kOnT1 =
     R"({ "type": "nTransform", "fields": { "_state": "Fixed", "CurrentNode": "t1" } },
        { "type": "NodeDragComponent", "fields": {} })";
 
-// A level with every mechanic: a slide, a dial, a track, a needle, a sequence, an ordered
-// panel, and a particle effect of the shipped template.
+// A level with every mechanic: a slide that stops on its mark, a dial, a track, a needle, a
+// sequence, an ordered panel whose presses run an operation, and a particle effect of the shipped
+// template.
 struct Level {
-  std::string slide = Game("slide", "slide-rule", PieceText("block", kDrag));
+  std::string slide = Game("slide", "slide-rule", PieceText("block", kDrag) + ", " + kSlideStop);
   std::string dial = Game("dial", "dial-rule", PieceText("knob", kRotate));
   std::string tracks = Game("tracks", "track-rule",
                             Track("t1", 0, R"("t2")") + ", " + Track("t2", 200, R"("t1")") + ", " +
@@ -56,7 +69,7 @@ struct Level {
       { "type": "Sequence", "fields": { "sequenceType": "PingPong", "sequenceElements": [
         { "sequenceGameplayObject": "face0", "sequenceIndex": 0 },
         { "sequenceGameplayObject": "face1", "sequenceIndex": 1 } ] } } ] })");
-  std::string panel = Game("panel", "panel-rule", PieceText("b1") + ", " + PieceText("b2"));
+  std::string panel = Game("panel", "panel-rule", Pressable("b1") + ", " + Pressable("b2"));
   std::string slideRule = R"({ "id": "slide-rule", "type": "PositionRule", "fields": {
       "PositionBlocks": [ { "gameplayObject": "block", "deltaDistance": 1.5, "positions": [[100, 0]] } ] } })";
   std::string dialRule = R"({ "id": "dial-rule", "type": "RotationRule", "fields": {
@@ -70,13 +83,15 @@ struct Level {
   std::string panelRule = R"({ "id": "panel-rule", "type": "SequenceStateRule", "fields": {
       "StateBlocks": [ { "gameplayObject": "b1", "isActive": false },
                        { "gameplayObject": "b2", "isActive": false } ] } })";
+  std::string press =
+      R"({ "id": "press", "type": "TraceAction", "fields": { "Message": "press" } })";
   std::string sparkle = R"({ "id": "sparkle", "type": "StartParticleAction", "fields": {
       "particleName": "Sparkle", "actionObject": "block" } })";
 
   std::string Text() const {
     return Scene(slide + ", " + dial + ", " + tracks + ", " + needle + ", " + faces + ", " + panel,
                  slideRule + ", " + dialRule + ", " + trackRule + ", " + needleRule + ", " +
-                     faceRule + ", " + panelRule + ", " + sparkle);
+                     faceRule + ", " + panelRule + ", " + press + ", " + sparkle);
   }
 };
 
