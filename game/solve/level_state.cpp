@@ -8,6 +8,8 @@
 #include "engine/node.h"
 #include "engine/scene.h"
 #include "game/scene/interactive_object.h"
+#include "game/settings/records.h"
+#include "game/settings/settings.h"
 #include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::solve {
@@ -133,6 +135,13 @@ std::string NodePath(const engine::Node& node) {
 // --- Building the plan ----------------------------------------------------------------------
 
 LevelStatePlan::LevelStatePlan(engine::Engine& engine) : engine_(engine) {
+  try {
+    collectedIds_ = UserSettings::Get<ItemSettings>()->itemIDList;
+    collectedCount_ = UserSettings::Get<UserData>()->CollectedItems;
+    haveRecords_ = true;
+  } catch (const std::exception& error) {
+    engine::log::Warning("Level state: the collectables' records are not kept: {}", error.what());
+  }
   if (engine::Scene* scene = engine.scenes().activeScene()) {
     for (const auto& root : scene->roots())
       AddNode(*root, -1);
@@ -583,7 +592,20 @@ void LevelStatePlan::ApplyVariable(Entry& entry, std::string_view target) {
   }
 }
 
+void LevelStatePlan::ResetRecords() {
+  if (!haveRecords_) return;
+  try {
+    std::shared_ptr<ItemSettings> items = UserSettings::Get<ItemSettings>();
+    if (items->itemIDList != collectedIds_) items->itemIDList = collectedIds_;
+    UserSettings::Get<UserData>()->CollectedItems = collectedCount_;
+  } catch (const std::exception& error) {
+    engine::log::Warning("Level state: the collectables' records were not set back: {}",
+                         error.what());
+  }
+}
+
 void LevelStatePlan::Restore(std::string_view state, const std::string* current) {
+  ResetRecords();
   if (!current) {
     Capture(current_);
     current = &current_;

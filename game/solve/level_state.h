@@ -174,6 +174,13 @@ class LevelStatePlan {
   uint64_t structure_ = 0;  // counts objects set aside, put back and destroyed
   bool cacheValid_ = false;
   void Remember(std::string_view state);
+  // The collectables' saved records when the plan was made, set back by every restore: a
+  // collectable taken on one path must not count as taken on another (an item already recorded
+  // is not taken again), and a state that took one has its object removed already.
+  std::vector<int> collectedIds_;
+  int collectedCount_ = 0;
+  bool haveRecords_ = false;
+  void ResetRecords();
   size_t asideCount_ = 0;
   size_t deadCount_ = 0;
   bool inexact_ = false;
