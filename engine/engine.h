@@ -142,6 +142,8 @@ class Engine {
     if (current_) ++current_->stateSerial_;
   }
 
+  // Runs the Starts that are due now, between frames (tools that wake a whole level at once).
+  void RunStartsNow() { RunStarts(); }
   // Whether anything waits for the end of a frame: destruction, Starts, a scene load.
   bool HasFrameWorkPending() const {
     return !destroyQueue_.empty() || !pendingStarts_.empty() || scenes_.HasPendingLoad();

@@ -211,7 +211,9 @@ void LevelSolver::CollectContent() {
 // Components wake (Awake) the first time their node is active. A restored state cannot undo a
 // wake, so a component first woken in one branch of the search would stay woken in the others
 // (a sequence then never shows its first step again). Every node of the level is made active
-// for a moment before the search, so everything has woken by the first state.
+// for a moment before the search, and the Starts due run then, so everything has woken and
+// started by the first state (a track piece in a closed popup locks its track node in Start:
+// started on a popup's first opening, it would lock it only on the first path that opens it).
 void LevelSolver::WakeAll() {
   engine::Scene* scene = engine_.scenes().activeScene();
   if (!scene) return;
@@ -222,6 +224,7 @@ void LevelSolver::WakeAll() {
   });
   for (engine::Node* node : asleep)
     node->SetActive(true);
+  engine_.RunStartsNow();
   for (auto it = asleep.rbegin(); it != asleep.rend(); ++it)
     (*it)->SetActive(false);
 }

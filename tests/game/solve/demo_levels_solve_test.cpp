@@ -67,8 +67,11 @@ TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
   EXPECT_TRUE(report.macroFailures.empty());
   EXPECT_FALSE(report.inexact);
   if (!kFullProof) {
-    for (size_t state = 1; state < solver.StateCount(); state += 97)
-      EXPECT_TRUE(solver.VerifyPath(state).empty()) << level << " state " << state;
+    for (size_t state = 1; state < solver.StateCount(); state += 97) {
+      std::vector<std::string> differences = solver.VerifyPath(state);
+      EXPECT_TRUE(differences.empty())
+          << level << " state " << state << ": " << differences.front();
+    }
     return;
   }
   ASSERT_TRUE(report.complete) << level << ": " << report.states << " states";
