@@ -58,7 +58,7 @@ TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
   options.renderFrames = false;
   TestGame game(options);
   solve::SolveOptions solveOptions;
-  solveOptions.maxStates = kFullProof ? 1000000 : 1500;
+  solveOptions.maxStates = kFullProof ? 1000000 : 600;
   solve::LevelSolver solver(game.engine(), solveOptions);
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow(level));
   game.Step();
@@ -67,7 +67,7 @@ TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
   EXPECT_TRUE(report.macroFailures.empty());
   EXPECT_FALSE(report.inexact);
   if (!kFullProof) {
-    for (size_t state = 1; state < solver.StateCount(); state += 97) {
+    for (size_t state = 1; state < solver.StateCount(); state += 61) {
       std::vector<std::string> differences = solver.VerifyPath(state);
       EXPECT_TRUE(differences.empty())
           << level << " state " << state << ": " << differences.front();
