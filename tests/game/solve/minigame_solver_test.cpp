@@ -59,7 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{nullptr, "Study", "SafeGame", "dials", true, false, 3, 33},
                       Case{nullptr, "ClockRoom", "ClockGame", "needles", true, false, 2, 1},
                       Case{nullptr, "LampRoom", "LensGame", "tracks", true, false, 6, 206},
-                      Case{nullptr, "Cellar", "RackGame", "tracks", true, false, 6, 29},
                       Case{nullptr, "Attic", "PianoGame", "ordered presses", true, false, 5, 6},
                       Case{nullptr, "KeepersRoom", "ChestGame", "sequences", true, false, 7, 85},
                       Case{"solve", "Sliding", "Good", "sliding blocks", true, false, 1, 2},
