@@ -14,7 +14,8 @@
 // level (its first 3,000), against a plain breadth-first search over the same state bytes and
 // the same number of moves a state, with a move that only fetches the state it leads to.
 //
-// prove_<Level>: the time to prove each level of the catalogue (target none).
+// prove_<Level>: the time to prove each level of the catalogue (target none), the states its
+// search explored and whether it finished within 300,000 states.
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -343,6 +344,9 @@ BENCHMARK(BM_PlainBfs)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAgg
 
 // --- Proving the catalogue's levels ------------------------------------------------------------
 
+// A level whose search passes this many states is reported unproved (prove_<Level>_complete 0).
+constexpr size_t kProveStates = 300000;
+
 void ProveLevels() {
   pugi::xml_document catalogue;
   std::filesystem::path content = KEYHOLE_CONTENT_DIR;
@@ -353,7 +357,7 @@ void ProveLevels() {
     if (!std::filesystem::is_regular_file(content / "Scenes" / (scene + ".json"), error)) continue;
     engine::Engine engine(bench::HeadlessGameConfig("solve-prove", content));
     solve::SolveOptions options;
-    options.maxStates = 10000000;
+    options.maxStates = kProveStates;
     solve::LevelSolver solver(engine, options);
     auto started = std::chrono::steady_clock::now();
     if (!engine.scenes().LoadSceneNow(scene)) continue;
@@ -364,6 +368,7 @@ void ProveLevels() {
     bench::PrintFigure("prove_" + scene, seconds, "s", "none");
     bench::PrintFigure("prove_" + scene + "_states", static_cast<double>(report.states), "states",
                        "none");
+    bench::PrintFigure("prove_" + scene + "_complete", report.complete ? 1 : 0, "flag", "none");
   }
 }
 
