@@ -49,18 +49,21 @@ void ObjectRegistry::Unregister(ObjectId id) {
   if (++slot.generation == 0) slot.generation = 1;
   map.freeList.push_back(id.index);
   --map.live;
+  ++map.lookupChanges;
 }
 
 void ObjectRegistry::Suspend(Object& object) {
   Slot& slot = Slots().slots[object.GetObjectId().index];
   slot.object = nullptr;
   slot.suspended = true;
+  ++Slots().lookupChanges;
 }
 
 void ObjectRegistry::Resume(Object& object) {
   Slot& slot = Slots().slots[object.GetObjectId().index];
   slot.object = &object;
   slot.suspended = false;
+  ++Slots().lookupChanges;
 }
 
 }  // namespace keyhole::engine

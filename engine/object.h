@@ -69,6 +69,10 @@ class ObjectRegistry {
     return !id.IsNone() && id.index < slots.size() && slots[id.index].generation == id.generation &&
            slots[id.index].suspended;
   }
+  // How many times an object has left the lookups (destroyed, or set aside) or come back (put
+  // back). A cache of pointers to objects it has looked up stays sound while this count stands
+  // still, so it need not look them up again until the count moves.
+  static uint64_t LookupChangeCount() { return Slots().lookupChanges; }
 
  private:
   friend class Object;
@@ -82,6 +86,7 @@ class ObjectRegistry {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeList;
     size_t live = 0;
+    uint64_t lookupChanges = 0;  // see LookupChangeCount
   };
   // One for the process, on purpose (see above).
   static SlotMap& Slots() {

@@ -89,11 +89,6 @@ void Transform::MarkWorldDirty() {
     child->transform().MarkWorldDirty();
 }
 
-uint64_t Transform::worldVersion() const {
-  localToWorldMatrix();
-  return worldVersion_;
-}
-
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (worldDirty_) {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * EulerToMatrix(localEuler_) *

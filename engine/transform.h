@@ -52,8 +52,13 @@ class Transform {
   void Translate(glm::vec3 delta) { SetLocalPosition(localPosition_ + delta); }
   void Rotate(glm::vec3 degrees) { SetLocalEulerAngles(localEuler_ + degrees); }
 
-  // Increases whenever the world matrix of this node changes; caches compare it.
-  uint64_t worldVersion() const;
+  // Increases whenever the world matrix of this node changes; caches compare it. Reading it
+  // brings the matrix up to date (a parent's later move then reaches this node's version).
+  // Inline: caches read it for every entry they hold.
+  uint64_t worldVersion() const {
+    if (worldDirty_) localToWorldMatrix();
+    return worldVersion_;
+  }
 
   // Called by Node when the parent changes.
   void MarkWorldDirty();

@@ -222,6 +222,15 @@ void PositionRule::CheckWin() {
 void PositionRule::CheckWinAfter(const GameplayObject* moved) {
   const size_t count = PositionBlocks.size();
   if (_places.size() != count) _places.assign(count, Place{});
+  // A kept transform is read only while its object can be looked up: when anything was
+  // destroyed, set aside or put back since the last evaluation, each place looks its object up
+  // again.
+  uint64_t lookupChanges = engine::ObjectRegistry::LookupChangeCount();
+  if (lookupChanges != _lookupChangesSeen) {
+    _lookupChangesSeen = lookupChanges;
+    for (Place& place : _places)
+      place = Place{};
+  }
   // The moved piece's blocks first: a piece that has just left its place decides at once.
   // Reading a position has no effects, so the order changes nothing else.
   engine::ObjectId first = moved ? moved->GetObjectId() : engine::ObjectId{};
@@ -242,13 +251,22 @@ bool PositionRule::BlockPasses(size_t index) {
   Place& place = _places[index];
   engine::ObjectId id = block.gameplayObject.id();
   if (place.id != id) {
+    // An object that cannot be looked up leaves the place without a transform until the block
+    // names another object or the registry's lookups change again.
     const GameplayObject* object = block.gameplayObject.get();
     place.id = id;
     place.transform = object ? &object->node().transform() : nullptr;
+    place.version = 0;
   }
-  // A destroyed object's id reads none from then on (its slot's generation moved on).
-  if (!place.transform || !engine::ObjectRegistry::Lookup(id)) return false;
-  return block.PassesAt(Vector2i::FromVector3(place.transform->localPosition()));
+  if (!place.transform) return false;
+  // Every write of the local position (through any setter) raises the world version, with or
+  // without a change event, so an equal version means the rounded position still holds.
+  uint64_t version = place.transform->worldVersion();
+  if (version != place.version) {
+    place.version = version;
+    place.at = Vector2i::FromVector3(place.transform->localPosition());
+  }
+  return block.PassesAt(place.at);
 }
 
 void RotationRule::StartCheck() {

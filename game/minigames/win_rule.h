@@ -130,15 +130,21 @@ class PositionRule final : public WinRule {
   // An evaluation on a change of `moved` (nullptr: none in particular).
   void CheckWinAfter(const GameplayObject* moved);
   bool BlockPasses(size_t index);
-  // The transform of each block's object beside the object's id, so that an evaluation reads a
-  // position without going through the object: while the id names a live object, its node, and
-  // so its transform, is the same. Filled, and refreshed when a block names another object, by
-  // the evaluations.
+  // Each block's object's transform beside the object's id, and the rounded position last read
+  // with the transform's world version at that read, so that an evaluation reads a position
+  // without going through the object and rounds it only when the transform has changed: while
+  // the id names a live object, its node, and so its transform, is the same. Filled, and
+  // refreshed when a block names another object, by the evaluations; the block's positions are
+  // compared on every evaluation.
   struct Place {
     engine::ObjectId id;
     const engine::Transform* transform = nullptr;
+    uint64_t version = 0;  // none read yet (a transform's versions start at 1)
+    Vector2i at;
   };
   std::vector<Place> _places;
+  // The registry's lookup-change count when the places were last looked up.
+  uint64_t _lookupChangesSeen = 0;
 };
 
 // Every block's object stands at one of its angles (within delta, no wrap-around at +-180).

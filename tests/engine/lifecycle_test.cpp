@@ -267,17 +267,22 @@ TEST(SceneManager, CanLoadAsksBuildersAndEveryProvider) {
   EXPECT_TRUE(scenes.LoadSceneNow("Generated"));
 }
 
+// Refs read none once their object is destroyed, and the registry counts the destruction (caches
+// of looked-up pointers look them up again when the count moves).
 TEST(Refs, ReadAsNoneAfterDestructionAndSlotReuse) {
   TestGame game(TestGameOptions{.renderFrames = false, .installPlugins = false});
   Node* a = game.scene().CreateNode("A");
   Ref<Node> ref(a);
   Ref<Object> base(ref);
   EXPECT_TRUE(ref);
+  uint64_t unregistered = ObjectRegistry::LookupChangeCount();
   Destroy(a);
   EXPECT_TRUE(ref);
+  EXPECT_EQ(ObjectRegistry::LookupChangeCount(), unregistered) << "nothing is gone before the end";
   game.Step();
   EXPECT_FALSE(ref);
   EXPECT_FALSE(base);
+  EXPECT_GT(ObjectRegistry::LookupChangeCount(), unregistered);
   // A new object may reuse the slot; the old Ref must not see it.
   Node* b = game.scene().CreateNode("B");
   EXPECT_FALSE(ref);

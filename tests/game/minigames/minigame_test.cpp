@@ -153,6 +153,51 @@ TEST_F(WinTest, APositionRuleJudgesEveryBlockWhicheverPieceMoves) {
   rule.EndCheck();
 }
 
+// Pieces also move without an event of their own (an animation clip writes the transform, a
+// parent node moves): the next evaluation still reads where each piece stands, and a block's
+// positions changed while checking count at once.
+TEST_F(WinTest, APositionRuleReadsPiecesThatMovedWithoutAnEvent) {
+  auto& rule = Asset<PositionRule>("slide-rule");
+  GameplayObject* tile = Piece("Tile");
+  GameplayObject* tile2 = Piece("Tile2");
+  engine::Transform& written = tile2->node().transform();
+  engine::Transform& parent = tile2->node().parent()->transform();
+  PositionBlock other;
+  other.gameplayObject = tile2;
+  other.positions = {{100, 0}};
+  PositionBlock own;
+  own.gameplayObject = tile;
+  own.positions = {{0, 0}};
+  rule.PositionBlocks = {other, own};
+  std::vector<bool> reports;
+  rule.CheckWinCompleted.Subscribe(
+      [&](WinRule*, const CheckWinArgs& e) { reports.push_back(e.IsWin); });
+  auto nudgeTile = [&] {
+    tile->SetPosition({5, 0});
+    tile->SetPosition({0, 0});
+  };
+  rule.StartCheck();
+  nudgeTile();
+  written.SetLocalPosition({50.0f, 0.0f, 0.0f});
+  nudgeTile();
+  // The parent's move leaves Tile2 where it stands in the minigame; the write after it, while
+  // Tile2's world is still out of date, is read.
+  parent.SetLocalPosition(parent.localPosition() + glm::vec3(7.0f, 3.0f, 0.0f));
+  nudgeTile();
+  written.SetLocalPosition({100.0f, 0.0f, 0.0f});
+  nudgeTile();
+  parent.SetLocalPosition(parent.localPosition() - glm::vec3(7.0f, 3.0f, 0.0f));
+  nudgeTile();
+  rule.PositionBlocks[0].positions[0] = {90, 0};
+  nudgeTile();
+  rule.PositionBlocks[0].deltaDistance = 10.0f;
+  nudgeTile();
+  rule.EndCheck();
+  using R = std::vector<bool>;
+  EXPECT_EQ(reports, (R{false, true, false, false, false, false, false, true, false, true, false,
+                        false, false, true}));
+}
+
 TEST_F(WinTest, AnglesAreJudgedInTheRangeThePieceReports) {
   struct Row {
     int angle;  // listed
