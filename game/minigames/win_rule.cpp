@@ -1,6 +1,7 @@
 #include "game/minigames/win_rule.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -219,6 +220,15 @@ void PositionRule::CheckWin() {
   CheckWinAfter(nullptr);
 }
 
+namespace {
+
+// An id as one word: an evaluation compares one per block.
+uint64_t IdWord(engine::ObjectId id) {
+  return std::bit_cast<uint64_t>(id);
+}
+
+}  // namespace
+
 void PositionRule::CheckWinAfter(const GameplayObject* moved) {
   const size_t count = PositionBlocks.size();
   if (_places.size() != count) _places.assign(count, Place{});
@@ -233,15 +243,16 @@ void PositionRule::CheckWinAfter(const GameplayObject* moved) {
   }
   // The moved piece's blocks first: a piece that has just left its place decides at once.
   // Reading a position has no effects, so the order changes nothing else.
-  engine::ObjectId first = moved ? moved->GetObjectId() : engine::ObjectId{};
+  // Ids compare as one word (a live object's id is never 0).
+  uint64_t first = moved ? IdWord(moved->GetObjectId()) : 0;
   bool win = true;
-  if (!first.IsNone()) {
+  if (first != 0) {
     for (size_t i = 0; win && i < count; ++i) {
-      if (PositionBlocks[i].gameplayObject.id() == first) win = BlockPasses(i);
+      if (IdWord(PositionBlocks[i].gameplayObject.id()) == first) win = BlockPasses(i);
     }
   }
   for (size_t i = 0; win && i < count; ++i) {
-    if (first.IsNone() || PositionBlocks[i].gameplayObject.id() != first) win = BlockPasses(i);
+    if (first == 0 || IdWord(PositionBlocks[i].gameplayObject.id()) != first) win = BlockPasses(i);
   }
   OnCheckWinCompleted(win);
 }
@@ -250,7 +261,7 @@ bool PositionRule::BlockPasses(size_t index) {
   const PositionBlock& block = PositionBlocks[index];
   Place& place = _places[index];
   engine::ObjectId id = block.gameplayObject.id();
-  if (place.id != id) {
+  if (IdWord(place.id) != IdWord(id)) {
     // An object that cannot be looked up leaves the place without a transform until the block
     // names another object or the registry's lookups change again.
     const GameplayObject* object = block.gameplayObject.get();
