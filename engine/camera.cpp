@@ -25,11 +25,15 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 void Camera::OnEnable() {
-  Engine::Get().cameras_.push_back(this);
+  Engine& engine = Engine::Get();
+  engine.cameras_.push_back(this);
+  ++engine.camerasVersion_;
 }
 
 void Camera::OnDisable() {
-  std::erase(Engine::Get().cameras_, this);
+  Engine& engine = Engine::Get();
+  std::erase(engine.cameras_, this);
+  ++engine.camerasVersion_;
 }
 
 float Camera::worldUnitsPerPixel() const {

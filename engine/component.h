@@ -11,7 +11,9 @@
 //   OnApplicationPause(paused)
 //
 // Only components whose type overrides Update / LateUpdate enter the per-frame lists, so idle
-// components cost nothing per frame.
+// components cost nothing per frame. A component whose Update has nothing to do for a while (a
+// finished tween, a player that is not counting) can leave those lists with SetIdle(true) and
+// come back with SetIdle(false); its other callbacks are unchanged.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,11 @@ class Component : public Object {
   bool activeAndEnabled() const { return on_; }
   bool awakeCalled() const { return awakeCalled_; }
   bool startCalled() const { return startCalled_; }
+  // While idle, Update and LateUpdate are not called. Setting it during the frame's Updates
+  // takes effect from the next component on: one that leaves is not called again this frame,
+  // one that comes back is called from the next frame.
+  bool idle() const { return idle_; }
+  void SetIdle(bool idle);
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -69,6 +76,7 @@ class Component : public Object {
   bool hasUpdate_ = false;
   bool hasLateUpdate_ = false;
   bool inPendingStarts_ = false;
+  bool idle_ = false;
   int updateSlot_ = -1;
   int lateUpdateSlot_ = -1;
   // What the engine's component watch made of this component, and the watch's slot for it.

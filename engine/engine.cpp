@@ -208,6 +208,10 @@ void Engine::OnComponentOn(Component* c) {
     }
     return;
   }
+  if (!c->idle_) JoinFrameLists(c);
+}
+
+void Engine::JoinFrameLists(Component* c) {
   if (c->hasUpdate_ && c->updateSlot_ < 0) {
     c->updateSlot_ = static_cast<int>(updates_.size());
     updates_.push_back(c);
@@ -220,6 +224,10 @@ void Engine::OnComponentOn(Component* c) {
 
 void Engine::OnComponentOff(Component* c) {
   Watch(c, false);
+  LeaveFrameLists(c);
+}
+
+void Engine::LeaveFrameLists(Component* c) {
   if (c->updateSlot_ >= 0) {
     updates_[c->updateSlot_] = nullptr;
     c->updateSlot_ = -1;

@@ -167,6 +167,8 @@ class Engine {
 
   // Enabled cameras in the order they were enabled.
   const std::vector<Camera*>& cameras() const { return cameras_; }
+  // Renewed whenever a camera joins or leaves that list.
+  uint64_t camerasVersion() const { return camerasVersion_; }
 
   // Work posted from other threads, drained once per frame (see main_thread.h).
   MainThreadQueue& mainThread() { return mainThread_; }
@@ -181,6 +183,9 @@ class Engine {
   friend void DestroyImmediate(Object* object);
   void OnComponentOn(Component* component);
   void OnComponentOff(Component* component);
+  // The per-frame lists of a component that is on and started (idle ones stay out).
+  void JoinFrameLists(Component* component);
+  void LeaveFrameLists(Component* component);
   void OnComponentGone(Component* component);
   // Deferred destruction (see Destroy in object.h).
   void RequestDestroy(Object* object);
@@ -256,6 +261,7 @@ class Engine {
   std::function<bool(const Object&)> keeper_;
   std::vector<AsideNode> aside_;
   std::vector<Camera*> cameras_;
+  uint64_t camerasVersion_ = 0;
   bool inFrame_ = false;
   std::vector<std::function<void(Engine&)>> uninstalls_;
   MainThreadQueue mainThread_;

@@ -75,6 +75,10 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
         break;
     }
   }
+  if (events.empty()) return;
+  for (int key = 0; key < kKeyCount; ++key) {
+    if (up_[key]) keyReleased.Raise(static_cast<KeyCode>(key));
+  }
 }
 
 BackToken BackKeyStack::Push(Handler handler) {

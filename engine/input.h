@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/event.h"
+
 namespace keyhole::engine {
 
 enum class KeyCode { Escape, Space, Return, Backspace, Tab };
@@ -51,6 +53,10 @@ class Input {
 
   // Applies the events queued since the last frame. Does not allocate in a steady state.
   void BeginFrame(const std::vector<InputEvent>& events);
+
+  // Raised by BeginFrame, once all of the frame's events are applied, for each key that went up
+  // (in KeyCode order): a component that waits for a key can stay idle until then.
+  Event<KeyCode> keyReleased;
 
  private:
   static constexpr int kKeyCount = 5;

@@ -22,6 +22,18 @@ void Component::SetEnabled(bool enabled) {
   Refresh();
 }
 
+void Component::SetIdle(bool idle) {
+  if (idle_ == idle) return;
+  idle_ = idle;
+  if (!on_ || !startCalled_) return;  // the lists are joined after Start, idle or not
+  Engine& engine = Engine::Get();
+  if (idle) {
+    engine.LeaveFrameLists(this);
+  } else {
+    engine.JoinFrameLists(this);
+  }
+}
+
 void Component::Refresh() {
   if (destroyCalled_) return;
   if (node_->activeInHierarchy() && !awakeCalled_) {

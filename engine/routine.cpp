@@ -38,6 +38,7 @@ void RoutineScheduler::Clear() {
   }
   routines_.clear();
   calls_.clear();
+  nextDue_ = kNever;
   running_.clear();
   dueCalls_.clear();
 }
@@ -72,8 +73,9 @@ void RoutineScheduler::StopAll(const Object* owner) {
 
 RoutineId RoutineScheduler::Invoke(double delay, std::function<void()> call, const Object* owner) {
   RoutineId id = ++lastId_;
-  calls_.push_back(
-      {id, time().time() + delay, std::move(call), Ref<Object>(owner), owner != nullptr});
+  const double due = time().time() + delay;
+  calls_.push_back({id, due, std::move(call), Ref<Object>(owner), owner != nullptr});
+  nextDue_ = std::min(nextDue_, due);
   return id;
 }
 
@@ -82,13 +84,17 @@ bool RoutineScheduler::CancelInvoke(RoutineId id) {
 }
 
 void RoutineScheduler::Run(double now, int64_t frame) {
-  if (!calls_.empty()) {
+  // The calls are looked through only when the earliest of them is due (a cancelled one may
+  // leave the mark early, which costs one look).
+  if (!calls_.empty() && nextDue_ <= now) {
     dueCalls_.clear();
+    nextDue_ = kNever;
     for (auto it = calls_.begin(); it != calls_.end();) {
       if (it->due <= now) {
         dueCalls_.push_back(std::move(*it));
         it = calls_.erase(it);
       } else {
+        nextDue_ = std::min(nextDue_, it->due);
         ++it;
       }
     }

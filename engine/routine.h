@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,9 @@ class RoutineScheduler {
   };
   std::vector<Entry> routines_;
   std::vector<Call> calls_;
+  // No call is due before this game time.
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+  double nextDue_ = kNever;
   std::vector<Entry> running_;
   std::vector<Call> dueCalls_;
   RoutineId lastId_ = 0;

@@ -53,17 +53,30 @@ engine::Camera* Root::camera() const {
 }
 
 void Root::UpdateScale() {
-  float size = static_cast<float>(virtualHeight()) * 0.5f;
-  // Runs a few times a frame: the engine's few enabled cameras are looked at, not every node
-  // beneath the root (a camera enabled later is sized by the next pass, before anything draws).
-  for (engine::Camera* camera : engine::engine().cameras()) {
-    for (const engine::Node* n = &camera->node(); n; n = n->parent()) {
-      if (n == &node()) {
-        camera->orthographicSize = size;
-        break;
+  const float size = static_cast<float>(virtualHeight()) * 0.5f;
+  // Runs a few times a frame. The enabled cameras beneath the root are found again only when
+  // the engine's cameras or the root's scene changed (a camera enabled later is sized by the
+  // next pass, before anything draws); every pass sets their size.
+  engine::Engine& engine = engine::engine();
+  const engine::Scene* scene = node().scene();
+  const uint64_t structure = scene ? scene->structureVersion() : 0;
+  if (engine.camerasVersion() != seenCameras_ || scene != seenScene_ ||
+      structure != seenStructure_) {
+    seenCameras_ = engine.camerasVersion();
+    seenScene_ = scene;
+    seenStructure_ = structure;
+    cameras_.clear();
+    for (engine::Camera* camera : engine.cameras()) {
+      for (const engine::Node* n = &camera->node(); n; n = n->parent()) {
+        if (n == &node()) {
+          cameras_.push_back(camera);
+          break;
+        }
       }
     }
   }
+  for (engine::Camera* camera : cameras_)
+    camera->orthographicSize = size;
 }
 
 void Root::OnEnable() {

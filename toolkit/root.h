@@ -5,8 +5,9 @@
 //   DesignHeight           virtualHeight = designHeight (the design height), whatever the screen
 //   ScreenPixels        virtualHeight = the screen height clamped to [minHeight, maxHeight]
 //   DesignHeightOnPhones  as DesignHeight (the game is built for phones and tablets)
-// The root applies this every frame before touches are dispatched and widgets drawn, and at
-// once through UpdateScale().
+// The root applies this every frame before touches are dispatched and widgets drawn (the
+// toolkit's input and render hooks, UpdateAll), and at once through UpdateScale(). It has no
+// Update of its own: the pass before the touches covers the frame's Updates.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +50,20 @@ class Root final : public engine::Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  void Update() override { UpdateScale(); }
   KEYHOLE_REFLECTED(Root);
   const char* TypeName() const override { return "Root"; }
 
   // The running engine's enabled roots, in the order they were enabled.
   static const std::vector<Root*>& list();
   static void UpdateAll();
+
+ private:
+  // The enabled cameras beneath the root, as found for these versions of the engine's cameras
+  // and the root's scene.
+  std::vector<engine::Camera*> cameras_;
+  uint64_t seenCameras_ = ~uint64_t{0};
+  const engine::Scene* seenScene_ = nullptr;
+  uint64_t seenStructure_ = 0;
 };
 
 // A scene's interface: a Root (fixed size, one unit per design pixel) with one camera and

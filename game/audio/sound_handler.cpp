@@ -26,12 +26,14 @@ void SoundHandler::SetParameters(const AudioParameters& parameters) {
   clipLength = parameters.clip ? static_cast<float>(parameters.clip->length()) : 0.0f;
   source->SetVolume(parameters.volume);
   source->loop = parameters.loop;
+  if (isAudioPlaying) SetIdle(false);  // a clip that stopped looping is counted from now on
 }
 
 void SoundHandler::Play() {
   engine::AudioPlayer* source = audio.get();
   if (!source || IsDestroyRequested()) return;
   isAudioPlaying = true;
+  SetIdle(false);
   source->Play();
   node().SetName("[Play] " + _name);
 }
@@ -52,7 +54,10 @@ void SoundHandler::Stop() {
 }
 
 void SoundHandler::Update() {
-  if (!isAudioPlaying || IsLooping()) return;
+  if (!isAudioPlaying || IsLooping()) {
+    SetIdle(true);  // nothing to count until the next Play or SetParameters
+    return;
+  }
   // Audio plays in real time, so the count follows unscaled frame time: a slowed or frozen game
   // clock must not keep a finished effect player out of the pool.
   timeCounter += engine::time().unscaledDeltaTime();

@@ -3,7 +3,8 @@
 // A handler counts the time a non-looping clip has played, frame by frame, and completes when it
 // reaches the clip's length (or when stopped): it then raises PlayCompleted, which is how the
 // audio manager returns effect players to its pool. While playing its node is named
-// "[Play] <name>", while paused "[Pause] <name>".
+// "[Play] <name>", while paused "[Pause] <name>". A handler with nothing to count (stopped,
+// paused or looping) leaves the frame's Updates until the next Play or SetParameters.
 #pragma once
 
 #include <memory>

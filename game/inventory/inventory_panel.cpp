@@ -224,6 +224,10 @@ Inventory* InventoryObjectsManager::Model() const {
 }
 
 void InventoryObjectsManager::Awake() {
+  // The Update only answers Space: it sleeps until a Space goes up (in that frame's input).
+  keyReleased_ = engine::input().keyReleased.Subscribe([this](engine::KeyCode key) {
+    if (key == engine::KeyCode::Space) SetIdle(false);
+  });
   if (!_inventory.get()) _inventory = Inventory::Instance();
   Inventory* inventory = Model();
   if (!inventory) return;
@@ -247,9 +251,11 @@ void InventoryObjectsManager::Start() {
 
 void InventoryObjectsManager::Update() {
   if (engine::input().GetKeyUp(engine::KeyCode::Space)) SortInventoryObjects();
+  SetIdle(true);  // until the next Space goes up
 }
 
 void InventoryObjectsManager::OnDestroy() {
+  engine::input().keyReleased.Unsubscribe(keyReleased_);
   if (Inventory* inventory = Model()) {
     inventory->AddedObject.Unsubscribe(added_);
     inventory->RemovedObject.Unsubscribe(removed_);

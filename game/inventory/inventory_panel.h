@@ -144,6 +144,7 @@ class InventoryObjectsManager final : public engine::Component {
   std::vector<Watched> watched_;
   engine::EventToken added_ = 0;
   engine::EventToken removed_ = 0;
+  engine::EventToken keyReleased_ = 0;
   engine::RoutineId sortCall_ = 0;
   // The replacement in flight whose landing packs the column (NeedSorting), if any.
   engine::Ref<InventoryObject> replacing_;

@@ -64,6 +64,17 @@ void ReachabilityManager::Init() {
   node().KeepAcrossLoads();
 }
 
+void ReachabilityManager::Update() {
+  Poll();
+  // Until the interval is nearly over there is nothing to do: leave the frame's Updates and come
+  // back a little early, so the poll still comes on the first frame past the interval.
+  const double left = sendTime + sendingInterval - engine::time().time();
+  if (left <= kWakeEarly) return;
+  SetIdle(true);
+  engine::routines().Invoke(
+      left - kWakeEarly, [this] { SetIdle(false); }, this);
+}
+
 void ReachabilityManager::Poll() {
   double now = engine::time().time();
   if (now - sendTime > sendingInterval) isSending = false;

@@ -28,6 +28,8 @@ class ReachabilityManager final : public MonoSingleton<ReachabilityManager> {
   static constexpr const char* kTypeName = "ReachabilityManager";
   static constexpr int _averageHistoryCount = 2;  // recent results that must agree
   static constexpr int _historyCapacity = 3;      // the history is trimmed above this
+  // How long before a poll is due the monitor starts looking at each frame again, seconds.
+  static constexpr double kWakeEarly = 0.5;
 
   using OnInternetReachabilityStatusChanged = engine::Event<ReachabilityStatus>;
   using OnAverageInternetStatusChanged = engine::Event<ReachabilityStatus>;
@@ -35,7 +37,9 @@ class ReachabilityManager final : public MonoSingleton<ReachabilityManager> {
 
   // Empty history, first poll due at once, survives scene loads.
   void Init() override;
-  void Update() override { Poll(); }
+  // Polls; between polls the monitor leaves the frame's Updates (a change of sendingInterval
+  // counts from the next poll on).
+  void Update() override;
   // One poll step (also run once by GameManager at start-up).
   void Poll();
 

@@ -168,6 +168,35 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
             (Calls{"late.Start", "a.Update", "late.Update", "a.LateUpdate", "late.LateUpdate"}));
 }
 
+// An idle component skips Update and LateUpdate, through disabling and Start, until it is set
+// busy again; going idle in its own Update keeps the components after it running.
+TEST_F(LifecycleTest, IdleComponentLeavesTheFrameAndComesBack) {
+  Node* a = scene().CreateNode("A");
+  auto* r = a->AddComponent<Recorder>("a");
+  auto* fresh = a->AddComponent<Recorder>("fresh");
+  fresh->SetIdle(true);  // before its Start
+  scene().CreateNode("B")->AddComponent<Recorder>("b");
+  TakeCalls();
+  game_.Step();
+  EXPECT_EQ(TakeCalls(), (Calls{"a.Start", "fresh.Start", "b.Start", "a.Update", "b.Update",
+                                "a.LateUpdate", "b.LateUpdate"}));
+
+  r->onUpdate = [](Recorder& self) { self.SetIdle(true); };
+  game_.Step();
+  EXPECT_EQ(TakeCalls(), (Calls{"a.Update", "b.Update", "b.LateUpdate"}));
+  a->SetActive(false);
+  a->SetActive(true);
+  game_.Step();
+  EXPECT_EQ(TakeCalls(), (Calls{"a.OnDisable", "fresh.OnDisable", "a.OnEnable", "fresh.OnEnable",
+                                "b.Update", "b.LateUpdate"}));
+
+  r->onUpdate = nullptr;
+  r->SetIdle(false);
+  fresh->SetIdle(false);
+  game_.Step();
+  EXPECT_EQ(TakeCalls(), (Calls{"b.Update", "a.Update", "fresh.Update", "b.LateUpdate",
+                                "a.LateUpdate", "fresh.LateUpdate"}));
+}
 TEST_F(LifecycleTest, PauseReachesAwakenedComponents) {
   scene().CreateNode("A")->AddComponent<Recorder>("a");
   Node* inactive = scene().CreateNode("B");
