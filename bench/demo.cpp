@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -151,28 +152,67 @@ BENCHMARK(BM_LevelSwitch)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-void BM_ParseFloor(benchmark::State& state) {
-  const std::string file =
-      (fs::path(KEYHOLE_CONTENT_DIR) / "Scenes" / (LevelName() + ".json")).string();
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::padded_string text;
-    if (simdjson::padded_string::load(file).get(text)) {
-      state.SkipWithError("the level file cannot be read");
-      break;
+// Reads and parses one content file as the loader must (comments blanked for the strict
+// parse); false when it cannot.
+bool ParseFile(simdjson::dom::parser& parser, const fs::path& file, simdjson::dom::element& root) {
+  simdjson::padded_string text;
+  if (simdjson::padded_string::load(file.string()).get(text)) return false;
+  std::string_view original(text.data(), text.size());
+  simdjson::padded_string strict(engine::content::MayHaveComments(original)
+                                     ? engine::content::BlankComments(original)
+                                     : std::string(original));
+  return !parser.parse(strict).get(root);
+}
+
+// The templates a parsed file places ("template": "<path>", anywhere in it).
+void TemplatesOf(simdjson::dom::element value, std::vector<std::string>& out) {
+  simdjson::dom::array items;
+  simdjson::dom::object fields;
+  if (!value.get_array().get(items)) {
+    for (simdjson::dom::element item : items)
+      TemplatesOf(item, out);
+  } else if (!value.get_object().get(fields)) {
+    for (auto [key, item] : fields) {
+      if (key == "template" && item.is_string()) {
+        out.emplace_back(item.get_string().value_unsafe());
+      } else {
+        TemplatesOf(item, out);
+      }
     }
-    // The file's comments are blanked first, as the loader must before the strict parse.
-    std::string_view original(text.data(), text.size());
-    simdjson::padded_string strict(engine::content::MayHaveComments(original)
-                                       ? engine::content::BlankComments(original)
-                                       : std::string(original));
-    simdjson::dom::element root;
-    if (parser.parse(strict).get(root)) {
-      state.SkipWithError("the level file does not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(root);
   }
+}
+
+// Reads and parses the level's file and every template file it places, each once (as one load
+// reads them), with a parser of its own per file (the loader keeps the documents of a load).
+void BM_ParseFloor(benchmark::State& state) {
+  const fs::path content = KEYHOLE_CONTENT_DIR;
+  const fs::path level = content / "Scenes" / (LevelName() + ".json");
+  std::vector<simdjson::dom::parser> parsers(1);
+  int files = 0;
+  for (auto _ : state) {
+    std::vector<std::string> seen;
+    std::vector<fs::path> queue = {level};
+    size_t used = 0;
+    while (!queue.empty()) {
+      const fs::path file = std::move(queue.back());
+      queue.pop_back();
+      if (used == parsers.size()) parsers.emplace_back();
+      simdjson::dom::element root;
+      if (!ParseFile(parsers[used++], file, root)) {
+        state.SkipWithError("a file of the level does not parse");
+        return;
+      }
+      std::vector<std::string> placed;
+      TemplatesOf(root, placed);
+      for (std::string& path : placed) {
+        if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+        queue.push_back(content / "Resources" / (path + ".json"));
+        seen.push_back(std::move(path));
+      }
+    }
+    files = static_cast<int>(used);
+  }
+  state.counters["files"] = files;
 }
 BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -14,11 +14,22 @@ namespace keyhole::engine::content {
 
 namespace {
 
+// Index of the first of `a` or `b` at or after `from`, or npos. A plain loop: find_first_of
+// looks each character up in its set with a call of its own, several times slower on the
+// content files, whose quotes and slashes are a few characters apart.
+size_t FindEither(std::string_view text, size_t from, char a, char b) {
+  const char* data = text.data();
+  for (size_t i = from; i < text.size(); ++i) {
+    if (data[i] == a || data[i] == b) return i;
+  }
+  return std::string_view::npos;
+}
+
 // Index of the quote that closes the string opened at `open`, or npos.
 size_t StringEnd(std::string_view text, size_t open) {
   size_t i = open + 1;
   while (true) {
-    i = text.find_first_of("\"\\", i);
+    i = FindEither(text, i, '"', '\\');
     if (i == std::string_view::npos) return i;
     if (text[i] == '"') return i;
     i += 2;  // skip the escaped character
@@ -31,7 +42,7 @@ size_t StringEnd(std::string_view text, size_t open) {
 bool MayHaveComments(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    size_t next = text.find_first_of("\"/", i);
+    size_t next = FindEither(text, i, '"', '/');
     if (next == std::string_view::npos) return false;
     if (text[next] == '/') return true;
     size_t end = StringEnd(text, next);
@@ -45,7 +56,7 @@ std::string BlankComments(std::string_view text, bool* unterminated) {
   std::string out(text);
   size_t i = 0;
   while (i < out.size()) {
-    size_t next = out.find_first_of("\"/", i);
+    size_t next = FindEither(out, i, '"', '/');
     if (next == std::string::npos) break;
     if (out[next] == '"') {
       size_t end = StringEnd(out, next);
