@@ -1,6 +1,9 @@
 #include "engine/content/document.h"
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -55,10 +58,13 @@ bool Document::Parse(simdjson::padded_string text, const std::string& file, Diag
         std::string_view(text.data(), text.size()).substr(kByteOrderMark.size()));
   }
   text_ = std::move(text);
-  if (parser_->parse(text_).get(root_) == simdjson::SUCCESS) return CheckTop(file, out);
   std::string_view original(text_.data(), text_.size());
-  if (MayHaveComments(original)) {
-    // A comment left open at the end would hide the rest of the file: an error, with its place.
+  // A slash outside strings is a comment (or a fault the strict parse reports); the content
+  // files start with one, so the look for it ends early. A comment left open at the end would
+  // hide the rest of the file: an error, with its place.
+  if (!MayHaveComments(original)) {
+    if (parser_->parse(text_).get(root_) == simdjson::SUCCESS) return CheckTop(file, out);
+  } else {
     bool unterminated = false;
     simdjson::padded_string blanked(BlankComments(original, &unterminated));
     if (!unterminated && parser_->parse(blanked).get(root_) == simdjson::SUCCESS) {
@@ -87,16 +93,20 @@ bool Document::CheckTop(const std::string& file, Diagnostics& out) {
 }
 
 std::optional<simdjson::padded_string> ReadPadded(const std::filesystem::path& file) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
+  // One open, one size query and one read: a level's load reads a dozen and more files.
+  std::FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) return std::nullopt;
-  simdjson::padded_string text(size);
-  if (size > 0 && text.data() == nullptr) return std::nullopt;  // the buffer could not be had
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  if (static_cast<size_t>(in.gcount()) != size) return std::nullopt;
-  return text;
+  std::optional<simdjson::padded_string> out;
+  struct stat info {};
+  if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) <= kMaxFileBytes) {
+    const auto size = static_cast<size_t>(info.st_size);
+    simdjson::padded_string text(size);
+    if ((size == 0 || text.data() != nullptr) && std::fread(text.data(), 1, size, in) == size)
+      out = std::move(text);
+  }
+  std::fclose(in);
+  return out;
 }
 
 std::string WhyUnreadable(const std::filesystem::path& file) {

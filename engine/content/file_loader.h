@@ -7,7 +7,6 @@
 
 #include <simdjson.h>
 
-#include <array>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -90,10 +89,16 @@ class JsonPath {
  private:
   static constexpr size_t kDepth = 2 * simdjson::DEFAULT_MAX_DEPTH + 8;
   void Push(Segment segment) {
-    if (size_ < kDepth) segments_[size_] = segment;
+    if (size_ < segments_.size()) {
+      segments_[size_] = segment;
+    } else if (size_ < kDepth) {
+      segments_.push_back(segment);
+    }
     ++size_;
   }
-  std::array<Segment, kDepth> segments_;
+  // Grows with the deepest path seen: a loader is made per template instance, and a full-depth
+  // array (about 50 KB) cleared for each one was a tenth of a level's load.
+  std::vector<Segment> segments_;
   size_t size_ = 0;
 };
 

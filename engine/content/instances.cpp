@@ -2,6 +2,7 @@
 // the placing node's "overrides".
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/content/file_loader.h"
@@ -90,12 +91,13 @@ LoadContext::TemplateFile* FileLoader::TemplateDocument(const std::string& path)
   auto cached = load_.templates.find(path);
   if (cached != load_.templates.end()) return &cached->second;
   auto file = TemplateFilePath(options_.contentRoot, path);
+  std::optional<simdjson::padded_string> text;
+  if (file) text = ReadPadded(*file);  // why it failed is asked only when it did
   std::error_code ec;
-  if (!file || !std::filesystem::is_regular_file(*file, ec)) {
+  if (!file || (!text && !std::filesystem::is_regular_file(*file, ec))) {
     Error("missing template '" + path + "' (no file Resources/" + path + ".json)");
     return nullptr;
   }
-  auto text = ReadPadded(*file);
   if (!text) {
     Error("template '" + path + "': " + WhyUnreadable(*file));
     return nullptr;
