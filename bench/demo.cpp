@@ -7,7 +7,8 @@
 // an SDL window on the same driver, presents one frame and quits. Both are whole process starts.
 // demo_level_switch_vs_parse: the switch from the level before it in the catalogue (its exit's
 // load, the old level destroyed, the file read, parsed and instantiated with its templates, the
-// level's first frame; no drawing), against reading and parsing the level's file with simdjson.
+// level's first frame; no drawing), against reading and parsing with simdjson every file the
+// switch reads: the level's file and the template files it places, followed through them.
 // demo_idle_frame_vs_floor: an idle frame of the level once it has settled (no drawing, no input),
 // against an idle frame of the engine over a tree of the same shape (the same nodes, parents and
 // active flags) whose nodes each carry one component that does nothing.
