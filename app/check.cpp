@@ -23,23 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch data folder, so checking never touches a player's saved settings.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "keyhole-check-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::string checkFolder;
 
 // The smallest screens the game supports: a 4:3 tablet and a 16:9 phone.
@@ -84,7 +67,7 @@ int RunCheck() {
     std::fprintf(stderr, "check: '%s' is not a folder\n", checkFolder.c_str());
     return 2;
   }
-  ScratchFolder data;
+  ScratchFolder data("check");
   engine::log::SetConsoleEnabled(false);
   engine::EngineConfig config;
   config.backend = "headless";

@@ -49,22 +49,6 @@ struct SolveArgs {
 
 SolveArgs args;
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "keyhole-solve-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // How a script names the nodes of the level: by id where one names the node, else by name when
 // that finds it.
 class ScriptNames {
@@ -152,7 +136,7 @@ std::string Plural(size_t n, const char* one, const char* many) {
 
 // Solves one level; prints its report; returns whether it is solvable and soft-lock free.
 bool SolveLevel(const std::string& level, const fs::path& walkthroughFile) {
-  ScratchFolder data;
+  ScratchFolder data("solve");
   engine::EngineConfig config;
   config.backend = "headless";
   config.contentDir = args.content;
