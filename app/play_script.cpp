@@ -20,6 +20,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "toolkit/event_camera.h"
 #include "toolkit/touch_dispatcher.h"
 
 namespace keyhole::app {
@@ -231,6 +232,12 @@ class Player {
         Drag(*point, *point + step.delta, step.count);
         return kScriptPassed;
       }
+      case PlayStep::Kind::DragBy: {
+        auto point = NodePoint(step);
+        if (!point) return kScriptError;
+        DragBy(*point, ScreenSpan(*FindNode(step.text), step.delta), step.count);
+        return kScriptPassed;
+      }
       case PlayStep::Kind::Key:
         if (step.count != 2) {
           Inject({engine::InputEvent::Type::KeyDown, 0, {}, step.key});
@@ -276,7 +283,9 @@ class Player {
     }
     size_t missing = 0;
     for (const PlayStep& step : script_.steps) {
-      if (step.kind != PlayStep::Kind::TapNode && step.kind != PlayStep::Kind::Drag) continue;
+      if (step.kind != PlayStep::Kind::TapNode && step.kind != PlayStep::Kind::Drag &&
+          step.kind != PlayStep::Kind::DragBy)
+        continue;
       if (known.count(step.text)) continue;
       if (++missing > kMaxProblems) continue;
       Fail(step, fmt::format("no node '{}' in any scene or template of the content (a node id of "
@@ -365,6 +374,36 @@ class Player {
       engine_.Step();
     }
     Inject({engine::InputEvent::Type::PointerUp, 0, to});
+    engine_.Step();
+  }
+
+  // The pixels that `units` of the node's scene span on the screen, seen through the event
+  // camera of its layer (NodePoint has found the node and that camera).
+  static glm::vec2 ScreenSpan(const engine::Node& node, glm::vec2 units) {
+    engine::Camera* camera =
+        toolkit::TouchDispatcher::Get().FindCameraForLayer(node.layer())->sceneCamera();
+    glm::vec3 at = node.transform().position();
+    return glm::vec2(camera->WorldToScreenPoint(at + glm::vec3(units, 0.0f))) -
+           glm::vec2(camera->WorldToScreenPoint(at));
+  }
+
+  // The first drag event of a press only fixes where a piece starts to follow the finger, and
+  // it comes once the finger has passed the drag threshold. So the finger first moves just past
+  // the threshold in the drag's direction, then `span` further: the piece follows all of `span`.
+  void DragBy(glm::vec2 from, glm::vec2 span, int steps) {
+    const float length = glm::length(span);
+    const float threshold = toolkit::TouchDispatcher::Get().dragStartDistance;
+    const glm::vec2 start = length > 0.0f ? from + span * ((threshold + 1.0f) / length) : from;
+    Inject({engine::InputEvent::Type::PointerDown, 0, from});
+    engine_.Step();
+    Inject({engine::InputEvent::Type::PointerMove, 0, start});
+    engine_.Step();
+    for (int i = 1; i <= steps; ++i) {
+      Inject({engine::InputEvent::Type::PointerMove, 0,
+              start + span * (static_cast<float>(i) / static_cast<float>(steps))});
+      engine_.Step();
+    }
+    Inject({engine::InputEvent::Type::PointerUp, 0, start + span});
     engine_.Step();
   }
 

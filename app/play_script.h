@@ -5,6 +5,8 @@
 //                           PLACED/INNER names a node inside a placed template
 //   tap X Y                 tap a screen point (pixels, origin bottom left)
 //   drag ID DX DY [STEPS]   press on the node, move by DX, DY pixels over STEPS frames, release
+//   drag ID by DX DY [STEPS]  the same in the node's scene units, after a first move just past
+//                           the drag threshold: a piece that follows the finger moves by DX, DY
 //   key escape|space        press and release a key
 //   wait N                  run N frames
 //   screenshot FILE         write the last frame as PNG
@@ -33,7 +35,7 @@ class Node;
 namespace keyhole::app {
 
 struct PlayStep {
-  enum class Kind { TapNode, TapPoint, Drag, Key, Wait, Screenshot, Expect };
+  enum class Kind { TapNode, TapPoint, Drag, DragBy, Key, Wait, Screenshot, Expect };
   Kind kind = Kind::Wait;
   int line = 0;
   std::string text;  // node id, file name or expected text

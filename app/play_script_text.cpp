@@ -88,7 +88,10 @@ std::string ParseStep(std::string_view line, PlayStep& step) {
     return "tap takes a node id, or a screen point X Y";
   }
   if (verb == "drag") {
-    step.kind = PlayStep::Kind::Drag;
+    // `drag ID by DX DY`: scene units; `drag ID DX DY`: pixels.
+    const bool units = args.size() >= 2 && args[1] == "by";
+    if (units) args.erase(args.begin() + 1);
+    step.kind = units ? PlayStep::Kind::DragBy : PlayStep::Kind::Drag;
     step.count = 5;
     if ((args.size() == 3 || args.size() == 4) && ParseFloat(args[1], step.delta.x) &&
         ParseFloat(args[2], step.delta.y) &&
@@ -96,7 +99,8 @@ std::string ParseStep(std::string_view line, PlayStep& step) {
       step.text = std::string(args[0]);
       return {};
     }
-    return "drag takes a node id, DX DY in pixels and optionally STEPS (1 to 10000)";
+    return "drag takes a node id, DX DY in pixels (or 'by' DX DY in scene units) and optionally "
+           "STEPS (1 to 10000)";
   }
   if (verb == "key") {
     step.kind = PlayStep::Kind::Key;

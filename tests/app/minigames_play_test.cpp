@@ -74,5 +74,21 @@ TEST_F(MinigamesPlay, TheTrackPuzzleAndTheNeedleAreSolved) {
   EXPECT_TRUE(Red(At(*after, -80, 0)));
 }
 
+// `drag ID by DX DY` moves a piece by scene units, whatever the screen: two drags that add up to
+// the block's way home (60 and 40 units, short of the wall) bring it there on the narrowest and
+// the widest screens, where the same drags in pixels would stop short.
+TEST_F(MinigamesPlay, ADragByUnitsLandsThePieceOnEveryScreen) {
+  WriteFile(work_.path() / "slide.play",
+            "drag block by 60 0\ndrag block by 40 0 3\nexpect ACTION! the block is home\n");
+  for (const char* screen : {"1024x768", "2560x1080"}) {
+    ProgramRun run =
+        RunCommand("cd '" + work_.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
+                   "' --headless --screen " + screen + " --content '" +
+                   FixtureDir("minigames").string() + "' --data-dir '" +
+                   (work_.path() / screen).string() + "' --scene Puzzles --script slide.play");
+    EXPECT_EQ(run.status, 0) << screen << ": " << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace keyhole::testing
