@@ -56,12 +56,13 @@ std::string CatalogueUpTo(size_t index) {
 }
 
 // The walkthrough of the level at `index`, from the start menu through the level selection.
-ProgramRun Play(const Walkthrough& level, size_t index, const TempDir& work) {
+ProgramRun Play(const Walkthrough& level, size_t index, const TempDir& work,
+                const std::string& screen = "1280x720") {
   WriteFile(work.path() / "data" / "UserSettings" / "PackConfig.xml", CatalogueUpTo(index));
   return RunCommand("cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
-                    "' --headless --lang English --content '" + DemoContentDir().string() +
-                    "' --data-dir '" + (work.path() / "data").string() + "' --script '" +
-                    (FixtureDir("demo") / level.script).string() + "'");
+                    "' --headless --screen " + screen + " --lang English --content '" +
+                    DemoContentDir().string() + "' --data-dir '" + (work.path() / "data").string() +
+                    "' --script '" + (FixtureDir("demo") / level.script).string() + "'");
 }
 
 std::string Text(engine::Rgba8 p) {
@@ -245,6 +246,20 @@ TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
     engine::Rgba8 p = shot->at(s.x, s.y);
     EXPECT_TRUE(s.holds(p)) << s.shot << ": " << s.what << " " << Text(p);
   }
+}
+
+// The same walkthrough on the widest screen, where a unit is 1.5 pixels: its drags are in scene
+// units, so every piece still lands where the level wants it.
+TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelOnTheWidestScreen) {
+  const Walkthrough& level = GetParam();
+  const std::vector<Walkthrough> levels = Levels();
+  size_t index = 0;
+  while (levels[index].scene != level.scene)
+    ++index;
+  TempDir work;
+  ProgramRun run = Play(level, index, work, "2560x1080");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(run.Has("ACTION! Load level: [Next Level]")) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DemoLevel, ::testing::ValuesIn(Levels()),
