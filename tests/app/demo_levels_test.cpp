@@ -251,6 +251,12 @@ TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelAndCollectsItsGoldenKey) {
 // The same walkthrough on the widest screen, where a unit is 1.5 pixels: its drags are in scene
 // units, so every piece still lands where the level wants it.
 TEST_P(DemoLevel, TheWalkthroughSolvesTheLevelOnTheWidestScreen) {
+#if defined(__SANITIZE_ADDRESS__)
+  // What this adds is arithmetic (drags in units on a screen of another scale); the sanitized
+  // build already runs every walkthrough once above, and a second full run per level there would
+  // cost minutes of a two-core CI run.
+  GTEST_SKIP() << "runs in the release build";
+#endif
   const Walkthrough& level = GetParam();
   const std::vector<Walkthrough> levels = Levels();
   size_t index = 0;
