@@ -15,7 +15,9 @@
 // the same number of moves a state, with a move that only fetches the state it leads to.
 //
 // prove_<Level>: the time to prove each level of the catalogue (target none), the states its
-// search explored and whether it finished within 300,000 states.
+// search explored, whether it finished within 300,000 states, whether the level can be finished
+// and its soft-locks. The test suite proves only the levels whose search fits in a small bound
+// (tests/game/solve/demo_levels_solve_test.cpp); this is the full proof of every level.
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -40,6 +42,15 @@ namespace {
 
 using namespace keyhole;
 
+// A headless game on a data folder emptied first: records a search saved on an earlier run (the
+// golden keys it collected) would take states out of this one.
+engine::EngineConfig FreshConfig(const std::string& name, const std::filesystem::path& content) {
+  engine::EngineConfig config = bench::HeadlessGameConfig(name, content);
+  std::error_code error;
+  std::filesystem::remove_all(config.dataDir, error);
+  return config;
+}
+
 std::filesystem::path Fixture(const char* name) {
   return std::filesystem::path(KEYHOLE_CONTENT_DIR).parent_path() / "tests" / "fixtures" / name;
 }
@@ -54,8 +65,7 @@ struct ManorGraph {
 
 ManorGraph MakeManorGraph() {
   ManorGraph m;
-  m.engine =
-      std::make_unique<engine::Engine>(bench::HeadlessGameConfig("solve", Fixture("locations")));
+  m.engine = std::make_unique<engine::Engine>(FreshConfig("solve", Fixture("locations")));
   solve::SolveOptions options;
   options.goals = {"ACTION! the chest is unlocked"};
   m.solver = std::make_unique<solve::LevelSolver>(*m.engine, options);
@@ -133,7 +143,7 @@ size_t solverConfigurations = 0;
 size_t floorConfigurations = 0;
 
 std::optional<solve::SlidingModel> TrayModel() {
-  engine::Engine engine(bench::HeadlessGameConfig("solve-tray", KEYHOLE_CONTENT_DIR));
+  engine::Engine engine(FreshConfig("solve-tray", KEYHOLE_CONTENT_DIR));
   if (!engine.scenes().LoadSceneNow("Greenhouse")) return std::nullopt;
   engine.Step();
   engine::Node* tray = engine.scenes().FindNode("TrayGame");
@@ -275,8 +285,7 @@ void BM_SolveStates(benchmark::State& state) {
   size_t states = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = std::make_unique<engine::Engine>(
-        bench::HeadlessGameConfig("solve-level", KEYHOLE_CONTENT_DIR));
+    auto engine = std::make_unique<engine::Engine>(FreshConfig("solve-level", KEYHOLE_CONTENT_DIR));
     solve::SolveOptions options;
     options.maxStates = kSearchStates;
     auto solver = std::make_unique<solve::LevelSolver>(*engine, options);
@@ -304,7 +313,7 @@ BENCHMARK(BM_SolveStates)
 // The floor: the same state bytes and edges, searched again with a move that only fetches the
 // state it leads to, keyed by the same canonical form.
 void BM_PlainBfs(benchmark::State& state) {
-  engine::Engine engine(bench::HeadlessGameConfig("solve-floor", KEYHOLE_CONTENT_DIR));
+  engine::Engine engine(FreshConfig("solve-floor", KEYHOLE_CONTENT_DIR));
   solve::SolveOptions options;
   options.maxStates = kSearchStates;
   solve::LevelSolver solver(engine, options);
@@ -355,7 +364,7 @@ void ProveLevels() {
     std::string scene = level.node().attribute("sceneName").value();
     std::error_code error;
     if (!std::filesystem::is_regular_file(content / "Scenes" / (scene + ".json"), error)) continue;
-    engine::Engine engine(bench::HeadlessGameConfig("solve-prove", content));
+    engine::Engine engine(FreshConfig("solve-prove", content));
     solve::SolveOptions options;
     options.maxStates = kProveStates;
     solve::LevelSolver solver(engine, options);
@@ -369,6 +378,9 @@ void ProveLevels() {
     bench::PrintFigure("prove_" + scene + "_states", static_cast<double>(report.states), "states",
                        "none");
     bench::PrintFigure("prove_" + scene + "_complete", report.complete ? 1 : 0, "flag", "none");
+    bench::PrintFigure("prove_" + scene + "_solvable", report.solvable ? 1 : 0, "flag", "none");
+    bench::PrintFigure("prove_" + scene + "_soft_locks",
+                       static_cast<double>(report.softLocks.size()), "soft-locks", "none");
   }
 }
 

@@ -8,6 +8,10 @@
 #include "engine/node.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
+#include "game/logic/actions/object_actions.h"
+#include "game/logic/actions/scene_actions.h"
+#include "game/logic/operations.h"
+#include "game/logic/trace_action.h"
 #include "game/minigames/drag_component.h"
 #include "game/minigames/minigame.h"
 #include "game/minigames/node_drag.h"
@@ -15,6 +19,7 @@
 #include "game/minigames/turn_components.h"
 #include "game/minigames/win_rule.h"
 #include "game/scene/gameplay_object.h"
+#include "game/scene/group.h"
 #include "game/scene/vector2i.h"
 
 namespace keyhole::solve {
@@ -528,53 +533,183 @@ std::optional<MinigameResult> SolveTracks(Minigame& minigame, const PositionRule
   return result;
 }
 
-// --- Dials ----------------------------------------------------------------------------------
+// --- Dials and pieces turned by taps ---------------------------------------------------------
 
-std::optional<MinigameResult> SolveDials(const RotationRule& rule, size_t maxConfigurations) {
-  std::vector<engine::Node*> dials;
-  std::vector<int> steps;
+// What a tap on a gameplay object turns, read from its tap operations (those a tap with nothing
+// held runs every time: SimpleClick and AnyClick): each rotation action's targets, by a quarter
+// turn or to an angle. Nothing when a tap's turns cannot be told from the list alone: a rotation
+// action that runs only on the first tap or on later ones, or only once.
+struct Turn {
+  engine::Node* target;
+  int degrees;
+  bool to;  // to `degrees`, else by them
+};
+
+std::optional<std::vector<Turn>> TapTurns(GameplayObject& object) {
+  std::vector<Turn> turns;
+  for (const GameplayOperation& op : object.mutableOperations()) {
+    GameplayAction* action = op.GameAction();
+    auto* by = dynamic_cast<ChangeGameplayObjectRotationByAction*>(action);
+    auto* to = dynamic_cast<ChangeGameplayObjectRotationToAction*>(action);
+    if (!by && !to) continue;
+    GameplayEvent event = op.GameEvent();
+    if (event == GameplayEvent::ClickWithGameplayObject ||
+        event == GameplayEvent::ClickWithInventoryObject)
+      continue;
+    if (event == GameplayEvent::FirstClick || event == GameplayEvent::NotFirstClick ||
+        op.IsOnlyOnce())
+      return std::nullopt;
+    const bool group = by ? by->IsGroupAction : to->IsGroupAction;
+    const int degrees = by ? by->RotationDegrees : to->RotationDegrees;
+    std::vector<GameplayObject*> targets;
+    if (!group) {
+      GameplayObject* target = by ? by->ActionObject.get() : to->ActionObject.get();
+      if (target && !target->IsGone()) targets.push_back(target);
+    } else {
+      GroupManager* manager = by ? by->LevelGroupManager.get() : to->LevelGroupManager.get();
+      Group* members = manager ? manager->GetGroup(by ? by->GroupName : to->GroupName) : nullptr;
+      if (members) {
+        for (const auto& ref : members->Members()) {
+          if (GameplayObject* member = ref.get(); member && !member->IsGone())
+            targets.push_back(member);
+        }
+      }
+    }
+    for (GameplayObject* target : targets)
+      turns.push_back({&target->node(), degrees, to != nullptr});
+  }
+  return turns;
+}
+
+// Whether every operation of an object's taps only turns objects, plays a sound or writes a
+// trace line.
+bool OnlyTurnsAndSounds(GameplayObject& object) {
+  const std::vector<GameplayOperation>& operations = object.mutableOperations();
+  return std::all_of(operations.begin(), operations.end(), [](const GameplayOperation& op) {
+    GameplayEvent event = op.GameEvent();
+    if (event == GameplayEvent::ClickWithGameplayObject ||
+        event == GameplayEvent::ClickWithInventoryObject)
+      return true;
+    GameplayAction* action = op.GameAction();
+    return dynamic_cast<ChangeGameplayObjectRotationByAction*>(action) ||
+           dynamic_cast<ChangeGameplayObjectRotationToAction*>(action) ||
+           dynamic_cast<PlaySoundAction*>(action) || dynamic_cast<TraceAction*>(action);
+  });
+}
+
+// A rotation rule over dials (a move turns one a step either way) and pieces that taps turn (a
+// move taps a gameplay object of the minigame whose taps turn one of the rule's objects). The
+// configuration is the rotation of each of the rule's objects; turns of other objects (a spare
+// piece that turns itself) change nothing the rule reads and are left out of it. A spare whose
+// taps only turn objects and play sounds is one of the pieces too, so the level search takes no
+// turn of its own there (its turns would multiply the level's states and lead nowhere); a spare
+// whose taps do more stays a move of the level search.
+std::optional<MinigameResult> SolveTurns(Minigame& minigame, const RotationRule& rule,
+                                         size_t maxConfigurations) {
+  std::vector<engine::Node*> judged;  // the rule's objects: the configuration
   std::vector<int32_t> start;
   for (const RotationBlock& block : rule.RotationBlocks) {
     GameplayObject* object = block.gameplayObject.get();
-    if (!object || !object->node().GetComponent<RotateComponent>()) return std::nullopt;
-    if (std::find(dials.begin(), dials.end(), &object->node()) != dials.end()) continue;
-    dials.push_back(&object->node());
-    steps.push_back(DialStep(object->node()));
+    if (!object) return std::nullopt;
+    if (std::find(judged.begin(), judged.end(), &object->node()) != judged.end()) continue;
+    judged.push_back(&object->node());
     start.push_back(RotationOf(object->node()));
   }
-  const int count = static_cast<int>(dials.size());
+  auto judgedIndex = [&](const engine::Node* node) {
+    auto it = std::find(judged.begin(), judged.end(), node);
+    return it == judged.end() ? -1 : static_cast<int>(it - judged.begin());
+  };
+  // The moves: dials of the rule first, in block order, then the tapped objects in scene order.
+  struct TurnMove {
+    engine::Node* node;
+    int step = 0;                             // a dial's step, 0 for a tap
+    std::vector<std::pair<int, Turn>> turns;  // by index of the rule's object
+  };
+  std::vector<TurnMove> moves;
+  std::vector<engine::Node*> pieces;
+  auto addPiece = [&](engine::Node* node) {
+    if (std::find(pieces.begin(), pieces.end(), node) == pieces.end()) pieces.push_back(node);
+  };
+  std::vector<uint8_t> turned(judged.size(), 0);
+  for (size_t i = 0; i < judged.size(); ++i) {
+    if (!judged[i]->GetComponent<RotateComponent>()) continue;
+    moves.push_back({judged[i], DialStep(*judged[i]), {}});
+    turned[i] = 1;
+    addPiece(judged[i]);
+  }
+  bool taps = false;
+  for (engine::Node* node : MinigameNodes(minigame.node())) {
+    auto* object = node->GetComponent<GameplayObject>();
+    if (!object || !node->GetComponent<engine::BoxCollider>() ||
+        !ActiveBelow(*node, minigame.node()))
+      continue;
+    std::optional<std::vector<Turn>> turns = TapTurns(*object);
+    if (!turns) return std::nullopt;
+    if (turns->empty()) continue;
+    TurnMove move{node, 0, {}};
+    for (const Turn& turn : *turns) {
+      int index = judgedIndex(turn.target);
+      if (index < 0) continue;
+      move.turns.emplace_back(index, turn);
+      turned[static_cast<size_t>(index)] = 1;
+    }
+    if (!move.turns.empty()) {
+      addPiece(node);
+      moves.push_back(std::move(move));
+      taps = true;
+    } else if (OnlyTurnsAndSounds(*object)) {
+      addPiece(node);  // a spare: its taps change nothing the rule or the level reads
+    }
+  }
+  // A rule's object that nothing turns: another kind of board (or one no move can change).
+  if (std::find(turned.begin(), turned.end(), 0) != turned.end()) return std::nullopt;
+  const int count = static_cast<int>(judged.size());
   SearchResult found = Search(
       start,
       [&](const int32_t* config, int32_t* next, auto&& emit) {
-        for (int d = 0; d < count; ++d) {
-          for (int sign : {1, -1}) {
-            std::memcpy(next, config, static_cast<size_t>(count) * sizeof(int32_t));
-            next[d] = Normalized(config[d] + sign * steps[static_cast<size_t>(d)]);
-            emit(d * 2 + (sign > 0 ? 0 : 1));
+        for (size_t m = 0; m < moves.size(); ++m) {
+          const TurnMove& move = moves[m];
+          if (move.step > 0) {
+            int d = judgedIndex(move.node);
+            for (int sign : {1, -1}) {
+              std::memcpy(next, config, static_cast<size_t>(count) * sizeof(int32_t));
+              next[d] = Normalized(config[d] + sign * move.step);
+              emit(static_cast<int32_t>(m * 2 + (sign > 0 ? 0 : 1)));
+            }
+            continue;
           }
+          std::memcpy(next, config, static_cast<size_t>(count) * sizeof(int32_t));
+          for (const auto& [index, turn] : move.turns)
+            next[index] = Normalized(turn.to ? turn.degrees : next[index] + turn.degrees);
+          emit(static_cast<int32_t>(m * 2));
         }
       },
       [&](const int32_t* config) {
         for (const RotationBlock& block : rule.RotationBlocks) {
-          auto it = std::find(dials.begin(), dials.end(), &block.gameplayObject->node());
-          if (!PassesAngles(config[it - dials.begin()], block.angles, block.delta)) return false;
+          int index = judgedIndex(&block.gameplayObject->node());
+          if (!PassesAngles(config[index], block.angles, block.delta)) return false;
         }
         return true;
       },
       maxConfigurations);
   MinigameResult result;
-  result.kind = "dials";
+  result.kind = taps ? "turning pieces" : "dials";
   result.solvable = found.optimalMoves >= 0;
   result.presolved = found.presolved;
   result.optimalMoves = found.optimalMoves;
   result.configurations = found.configurations;
   result.complete = found.complete;
-  result.pieces = dials;
+  result.pieces = pieces;
   for (int32_t code : found.moves) {
+    const TurnMove& turn = moves[static_cast<size_t>(code / 2)];
+    if (turn.step == 0) {
+      result.solution.push_back(Tap(*turn.node));
+      continue;
+    }
     Move move;
     move.kind = Move::Kind::Drag;
-    move.node = dials[static_cast<size_t>(code / 2)];
-    move.turn = (code % 2 == 0 ? 1 : -1) * steps[static_cast<size_t>(code / 2)];
+    move.node = turn.node;
+    move.turn = (code % 2 == 0 ? 1 : -1) * turn.step;
     move.resolve = true;
     result.solution.push_back(move);
   }
@@ -766,7 +901,7 @@ std::optional<MinigameResult> SolveMinigame(Minigame& minigame, size_t maxConfig
                                       : rotations->RotationBlocks.front().gameplayObject.get();
     if (first && first->node().GetComponent<LookAtComponent>())
       return SolveNeedles(minigame, *rotations);
-    return SolveDials(*rotations, maxConfigurations);
+    return SolveTurns(minigame, *rotations, maxConfigurations);
   }
   if (auto* states = dynamic_cast<StateRule*>(rule))
     return SolveSequences(minigame, *states, maxConfigurations, live);

@@ -17,6 +17,9 @@
 //                   to a free neighbouring track node
 //   dials           a RotationRule over objects with a RotateComponent: a move turns a dial one
 //                   step either way (the largest step that reaches the rule's angles)
+//   turning pieces  a RotationRule whose objects taps turn (the rotation actions of a gameplay
+//                   object's SimpleClick and AnyClick operations, on itself or on others),
+//                   dials among them or not: a move taps such an object or turns a dial
 //   ordered presses a SequenceStateRule: its objects tapped in block order
 //   sequences       a StateRule over the elements of Sequence components: a move taps the shown
 //                   element of a sequence, which steps it on

@@ -323,8 +323,19 @@ void LevelSolver::AddMacros(std::vector<Move>& out, std::set<const engine::Node*
     macro.node = &minigame->node();
     macro.parts = result.solution;
     out.push_back(macro);
-    for (engine::Node* piece : result.pieces)
+    // The pieces' taps are the model's moves: a piece the solution leaves alone (a spare that
+    // no block judges) is still tapped in it, and its tap operations count as run.
+    for (engine::Node* piece : result.pieces) {
       tapped_.insert(piece);
+      auto* object = piece->GetComponent<GameplayObject>();
+      if (!object) continue;
+      for (const GameplayOperation& op : object->mutableOperations()) {
+        GameplayEvent event = op.GameEvent();
+        if (event != GameplayEvent::ClickWithGameplayObject &&
+            event != GameplayEvent::ClickWithInventoryObject)
+          ran_.emplace(&object->mutableOperations(), op.GameAction());
+      }
+    }
   }
 }
 

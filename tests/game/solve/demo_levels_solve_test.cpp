@@ -1,14 +1,18 @@
 // Every level the shipped catalogue lists (content/Resources/UserSettings/PackConfig.xml) is
-// proved finishable and free of soft-locks by the solver, through the real game. New levels are
-// picked up as the catalogue lists them.
+// explored by the solver through the real game. New levels are picked up as the catalogue lists
+// them.
 //
-// The full proof runs in optimised builds. Sanitizer builds are several times slower, so there
-// the search is bounded and checks what it reaches: every path it found plays back as found, and
-// every move comes to rest.
+// The search is bounded so the suite stays cheap: 8,000 states a level in optimised builds, 600
+// in sanitizer builds (several times slower). A level whose search completes within the bound is
+// proved here, finishable and free of soft-locks but those known; every level's search checks
+// what it reaches: the paths to the first states it found play back as found, every move comes to
+// rest, every minigame solution it played won. The full proof of every level (the largest take tens
+// of seconds) runs in bench/solve.cpp, which reports each level's time, states and findings.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -23,10 +27,12 @@ namespace keyhole::testing {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-constexpr bool kFullProof = false;
+constexpr size_t kStates = 600;
 #else
-constexpr bool kFullProof = true;
+constexpr size_t kStates = 8000;
 #endif
+// Paths played back again: every 61st of the first 600 states.
+constexpr size_t kPlayedBack = 600;
 
 // Soft-locks the content still has, by level and the node of the move that enters them. A fix
 // in the content makes its entry fail here: take it out then.
@@ -35,11 +41,6 @@ const std::set<std::pair<std::string, std::string>> kKnownSoftLocks = {
     // lamp no longer leads back to the works, and the key is out of reach.
     {"LampRoom", "LeftButton"},
 };
-
-// Levels proved only as the sanitizer builds prove them (bounded, every path played back): the
-// cellar's pipe board turns each of its pieces a quarter at a tap, and the level search, which
-// takes those turns one by one, reaches more states than a test may spend on it.
-const std::set<std::string> kBoundedLevels = {"Cellar"};
 
 std::vector<std::string> CatalogueLevels() {
   std::vector<std::string> levels;
@@ -63,8 +64,7 @@ TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
   options.renderFrames = false;
   TestGame game(options);
   solve::SolveOptions solveOptions;
-  const bool fullProof = kFullProof && !kBoundedLevels.count(level);
-  solveOptions.maxStates = fullProof ? 1000000 : 600;
+  solveOptions.maxStates = kStates;
   solve::LevelSolver solver(game.engine(), solveOptions);
   ASSERT_TRUE(game.engine().scenes().LoadSceneNow(level));
   game.Step();
@@ -72,15 +72,14 @@ TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
   EXPECT_EQ(report.restless, 0u);
   EXPECT_TRUE(report.macroFailures.empty());
   EXPECT_FALSE(report.inexact);
-  if (!fullProof) {
-    for (size_t state = 1; state < solver.StateCount(); state += 61) {
+  if (!report.complete) {
+    for (size_t state = 1; state < std::min(solver.StateCount(), kPlayedBack); state += 61) {
       std::vector<std::string> differences = solver.VerifyPath(state);
       EXPECT_TRUE(differences.empty())
           << level << " state " << state << ": " << differences.front();
     }
     return;
   }
-  ASSERT_TRUE(report.complete) << level << ": " << report.states << " states";
   ASSERT_TRUE(report.solvable) << level;
   std::set<std::pair<std::string, std::string>> found;
   for (const auto& lock : report.softLocks) {

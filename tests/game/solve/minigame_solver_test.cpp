@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{nullptr, "LampRoom", "LensGame", "tracks", true, false, 6, 206},
                       Case{nullptr, "Attic", "PianoGame", "ordered presses", true, false, 5, 6},
                       Case{nullptr, "KeepersRoom", "ChestGame", "sequences", true, false, 7, 85},
+                      // Four pipes turned a quarter by their taps and the valve dragged round; the
+                      // spare pieces turn too but no block judges them.
+                      Case{nullptr, "Cellar", "PipeGame", "turning pieces", true, false, 9, 845},
                       Case{"solve", "Sliding", "Good", "sliding blocks", true, false, 1, 2},
                       // Already on its mark, with nothing that stops a slide: no move at all.
                       Case{"solve", "Sliding", "Done", "sliding blocks", false, true, -1, 1},
