@@ -1,6 +1,7 @@
 #include "game/solve/level_state.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -134,11 +135,13 @@ std::string NodePath(const engine::Node& node) {
 
 // --- Building the plan ----------------------------------------------------------------------
 
-LevelStatePlan::LevelStatePlan(engine::Engine& engine) : engine_(engine) {
+LevelStatePlan::LevelStatePlan(engine::Engine& engine)
+    : engine_(engine), dispatcher_(engine.State<toolkit::TouchDispatcher>()) {
   try {
-    collectedIds_ = UserSettings::Get<ItemSettings>()->itemIDList;
-    collectedCount_ = UserSettings::Get<UserData>()->CollectedItems;
-    haveRecords_ = true;
+    items_ = UserSettings::Get<ItemSettings>();
+    userData_ = UserSettings::Get<UserData>();
+    collectedIds_ = items_->itemIDList;
+    collectedCount_ = userData_->CollectedItems;
   } catch (const std::exception& error) {
     engine::log::Warning("Level state: the collectables' records are not kept: {}", error.what());
   }
@@ -264,6 +267,22 @@ void LevelStatePlan::Lay() {
   }
   fixedEnd_ = at;
   owners_.push_back(kNoOwner);
+  forceEntry_.assign(entries_.size(), 0);
+  hot_.clear();
+  for (const Entry& entry : entries_) {
+    const content::FieldInfo& field = *entry.field;
+    Hot hot;
+    hot.offset = entry.offset;
+    hot.size = entry.size;
+    hot.node = entry.node;
+    hot.object = entry.object;
+    hot.fixed = entry.fixed;
+    hot.direct = entry.fixed && field.codec == Codec::Raw && entry.address && !field.onlyShrinks &&
+                 !field.restore && entry.size <= 64;
+    hot.address = hot.direct ? entry.address : nullptr;
+    hot.engine = &field == enabledField;
+    hot_.push_back(hot);
+  }
 }
 
 bool LevelStatePlan::Keep(const engine::Object& object) {
@@ -410,71 +429,82 @@ size_t LevelStatePlan::SkipVariable(std::string_view state, size_t at, const Ent
   return at;
 }
 
+void LevelStatePlan::RefreshLive() {
+  if (liveValid_ && liveStructure_ == structure_) return;
+  asideBits_.assign(asideBytes_, '\0');
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].aside) asideBits_[i / 8] = static_cast<char>(asideBits_[i / 8] | (1 << (i % 8)));
+  }
+  ComputeGone(asideBits_, gone_);
+  auto split = [this](const std::vector<Plain>& all, std::vector<Plain>& live,
+                      std::vector<Plain>& gone) {
+    live.clear();
+    gone.clear();
+    for (const Plain& plain : all)
+      (Live(entries_[plain.entry], gone_) ? live : gone).push_back(plain);
+  };
+  split(plain_, livePlain_, gonePlain_);
+  split(plainEngine_, livePlainEngine_, gonePlainEngine_);
+  liveOther_.clear();
+  goneOther_.clear();
+  for (uint32_t index : otherFixed_)
+    (Live(entries_[index], gone_) ? liveOther_ : goneOther_).push_back(index);
+  liveVariable_.resize(variable_.size());
+  for (size_t v = 0; v < variable_.size(); ++v)
+    liveVariable_[v] = Live(entries_[variable_[v]], gone_) ? 1 : 0;
+  liveStructure_ = structure_;
+  liveValid_ = true;
+}
+
 void LevelStatePlan::Capture(std::string& out) {
+  RefreshLive();
   out.resize(fixedEnd_ + 1);
   char* p = out.data();
-  std::memset(p, 0, asideBytes_);
-  const bool anyGone = asideCount_ > 0 || deadCount_ > 0;
-  if (asideCount_ > 0) {
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-      if (nodes_[i].aside) p[i / 8] = static_cast<char>(p[i / 8] | (1 << (i % 8)));
-    }
-    ComputeGone(out, gone_);
-  } else {
-    gone_.assign(nodes_.size(), 0);
-  }
+  std::memcpy(p, asideBits_.data(), asideBytes_);
   const bool reuse =
       cacheValid_ && cacheSerial_ == engine_.stateSerial() && cacheStructure_ == structure_;
   if (reuse) {
-    std::memcpy(p + asideBytes_, cache_.data() + asideBytes_, nodesEnd_ - asideBytes_);
-    for (const Plain& plain : plainEngine_)
-      CopySmall(p + plain.offset, cache_.data() + plain.offset, plain.size);
-  }
-  for (size_t i = 0; i < nodes_.size() && !reuse; ++i) {
-    const NodeSlot& slot = nodes_[i];
-    if (gone_[i]) {
-      p[slot.active] = 0;
-      if (slot.transform) std::memset(p + slot.transform, 0, kTransformBytes);
-      continue;
-    }
-    p[slot.active] = slot.node->activeSelf() ? 1 : 0;
-    if (slot.transform) {
-      const engine::Transform& t = slot.node->transform();
-      glm::vec3 position = t.localPosition();
-      glm::vec3 angles = t.localEulerAngles();
-      std::memcpy(p + slot.transform, &position, sizeof position);
-      std::memcpy(p + slot.transform + sizeof position, &angles, sizeof angles);
-    }
-  }
-  auto gather = [&](const std::vector<Plain>& list) {
-    if (!anyGone) {
-      for (const Plain& plain : list)
-        CopySmall(p + plain.offset, plain.from, plain.size);
-      return;
-    }
-    for (const Plain& plain : list) {
-      if (Live(entries_[plain.entry], gone_)) {
-        CopySmall(p + plain.offset, plain.from, plain.size);
-      } else {
-        std::memset(p + plain.offset, 0, plain.size);
+    // The nodes and the components' enabled flags as last seen; every other fixed value is read
+    // again below.
+    std::memcpy(p + asideBytes_, cache_.data() + asideBytes_, fixedEnd_ - asideBytes_);
+  } else {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      const NodeSlot& slot = nodes_[i];
+      if (gone_[i]) {
+        p[slot.active] = 0;
+        if (slot.transform) std::memset(p + slot.transform, 0, kTransformBytes);
+        continue;
+      }
+      p[slot.active] = slot.node->activeSelf() ? 1 : 0;
+      if (slot.transform) {
+        const engine::Transform& t = slot.node->transform();
+        glm::vec3 position = t.localPosition();
+        glm::vec3 angles = t.localEulerAngles();
+        std::memcpy(p + slot.transform, &position, sizeof position);
+        std::memcpy(p + slot.transform + sizeof position, &angles, sizeof angles);
       }
     }
-  };
-  gather(plain_);
-  if (!reuse) gather(plainEngine_);
-  for (uint32_t index : otherFixed_) {
-    Entry& entry = entries_[index];
-    if (Live(entry, gone_)) {
-      EncodeFixed(entry, p + entry.offset);
-    } else {
-      std::memset(p + entry.offset, 0, entry.size);
-    }
+    for (const Plain& plain : livePlainEngine_)
+      CopySmall(p + plain.offset, plain.from, plain.size);
+    for (const Plain& plain : gonePlainEngine_)
+      std::memset(p + plain.offset, 0, plain.size);
   }
-  p[fixedEnd_] = toolkit::TouchDispatcher::Get().IsInverseTouchActive ? 1 : 0;
-  for (uint32_t index : variable_) {
+  for (const Plain& plain : livePlain_)
+    CopySmall(p + plain.offset, plain.from, plain.size);
+  for (const Plain& plain : gonePlain_)
+    std::memset(p + plain.offset, 0, plain.size);
+  for (uint32_t index : liveOther_) {
     Entry& entry = entries_[index];
-    if (Live(entry, gone_)) {
-      EncodeVariable(entry, out);
+    EncodeFixed(entry, p + entry.offset);
+  }
+  for (uint32_t index : goneOther_) {
+    const Entry& entry = entries_[index];
+    std::memset(p + entry.offset, 0, entry.size);
+  }
+  p[fixedEnd_] = dispatcher_.IsInverseTouchActive ? 1 : 0;
+  for (size_t v = 0; v < variable_.size(); ++v) {
+    if (liveVariable_[v]) {
+      EncodeVariable(entries_[variable_[v]], out);
     } else {
       PutU32(out, 0);
     }
@@ -492,24 +522,39 @@ void LevelStatePlan::Remember(std::string_view state) {
 // --- Restore --------------------------------------------------------------------------------
 
 bool LevelStatePlan::ApplyNode(NodeSlot& slot, std::string_view state) {
+  const uint64_t before = engine_.stateSerial();
+  uint64_t writes = 0;
   bool active = state[slot.active] != 0;
   bool changed = slot.node->activeSelf() != active;
-  if (changed) slot.node->SetActive(active);
+  if (changed) {
+    slot.node->SetActive(active);
+    ++writes;
+  }
   if (slot.transform) {
     glm::vec3 position, angles;
     std::memcpy(&position, state.data() + slot.transform, sizeof position);
     std::memcpy(&angles, state.data() + slot.transform + sizeof position, sizeof angles);
     engine::Transform& t = slot.node->transform();
-    if (t.localPosition() != position) t.SetLocalPosition(position);
-    if (t.localEulerAngles() != angles) t.SetLocalEulerAngles(angles);
+    if (t.localPosition() != position) {
+      t.SetLocalPosition(position);
+      ++writes;
+    }
+    if (t.localEulerAngles() != angles) {
+      t.SetLocalEulerAngles(angles);
+      ++writes;
+    }
   }
+  // Each write counts once; more means code it ran changed activity, enabled flags or
+  // transforms elsewhere.
+  if (engine_.stateSerial() - before > writes) engineTouched_ = true;
   return changed;
 }
 
 void LevelStatePlan::Force(uint32_t from, uint32_t to) {
   if (from >= to) return;
   std::memset(forceEntry_.data() + from, 1, to - from);
-  anyForcedEntry_ = true;
+  forceLo_ = std::min(forceLo_, from);
+  forceHi_ = std::max(forceHi_, to);
 }
 
 bool LevelStatePlan::ApplyFixed(Entry& entry, const char* target, bool checkLevel) {
@@ -593,15 +638,9 @@ void LevelStatePlan::ApplyVariable(Entry& entry, std::string_view target) {
 }
 
 void LevelStatePlan::ResetRecords() {
-  if (!haveRecords_) return;
-  try {
-    std::shared_ptr<ItemSettings> items = UserSettings::Get<ItemSettings>();
-    if (items->itemIDList != collectedIds_) items->itemIDList = collectedIds_;
-    UserSettings::Get<UserData>()->CollectedItems = collectedCount_;
-  } catch (const std::exception& error) {
-    engine::log::Warning("Level state: the collectables' records were not set back: {}",
-                         error.what());
-  }
+  if (!items_ || !userData_) return;
+  if (items_->itemIDList != collectedIds_) items_->itemIDList = collectedIds_;
+  userData_->CollectedItems = collectedCount_;
 }
 
 void LevelStatePlan::Restore(std::string_view state, const std::string* current) {
@@ -611,90 +650,137 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     current = &current_;
   }
   std::string_view now = *current;
+  // The removed objects as the level has them now: when the target has the same, nothing comes
+  // back or goes aside, and what is gone is what is gone now.
+  RefreshLive();
+  const bool sameAside = std::memcmp(state.data(), asideBits_.data(), asideBytes_) == 0;
+  const std::vector<uint8_t>* goneTarget = &gone_;
+  forceLo_ = UINT32_MAX;
+  forceHi_ = 0;
+  engineTouched_ = false;
   bool anyTarget = false;
-  for (size_t i = 0; i < asideBytes_; ++i)
-    anyTarget = anyTarget || state[i] != 0;
-  bool anyNow = false;
-  for (size_t i = 0; i < asideBytes_; ++i)
-    anyNow = anyNow || now[i] != 0;
-
-  // Objects that come back first (parents before children), so every reference resolves while
-  // the rest is written.
-  if (asideCount_ > 0) {
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-      if (!nodes_[i].aside || Bit(state, i)) continue;
-      if (engine_.PutBack(*nodes_[i].node)) {
-        nodes_[i].aside = false;
-        --asideCount_;
-        ++structure_;
-      } else {
-        engine::log::Warning("Level state: {} could not be put back", NodePath(*nodes_[i].node));
+  if (!sameAside) {
+    for (size_t i = 0; i < asideBytes_; ++i)
+      anyTarget = anyTarget || state[i] != 0;
+    bool anyNow = false;
+    for (size_t i = 0; i < asideBytes_; ++i)
+      anyNow = anyNow || now[i] != 0;
+    // Objects that come back first (parents before children), so every reference resolves
+    // while the rest is written.
+    if (asideCount_ > 0) {
+      for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (!nodes_[i].aside || Bit(state, i)) continue;
+        if (engine_.PutBack(*nodes_[i].node)) {
+          nodes_[i].aside = false;
+          --asideCount_;
+          ++structure_;
+        } else {
+          engine::log::Warning("Level state: {} could not be put back", NodePath(*nodes_[i].node));
+        }
+      }
+    }
+    if (anyTarget) {
+      ComputeGone(state, goneTarget_);
+    } else {
+      goneTarget_.assign(nodes_.size(), 0);
+    }
+    goneTarget = &goneTarget_;
+    // What comes back is written whole: its bytes in `now` say nothing of the object.
+    if (anyNow) {
+      engineTouched_ = true;
+      ComputeGone(now, goneNow_);
+      for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (!goneNow_[i] || goneTarget_[i]) continue;
+        ApplyNode(nodes_[i], state);
+        Force(nodes_[i].firstEntry, nodes_[i].endEntry);
       }
     }
   }
-  if (anyTarget) {
-    ComputeGone(state, goneTarget_);
-  } else {
-    goneTarget_.assign(nodes_.size(), 0);
-  }
-  forceEntry_.assign(entries_.size(), 0);
-  anyForcedEntry_ = false;
-  // What comes back is written whole: its bytes in `now` say nothing of the object.
-  if (anyNow) {
-    ComputeGone(now, gone_);
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-      if (!gone_[i] || goneTarget_[i]) continue;
-      ApplyNode(nodes_[i], state);
-      Force(nodes_[i].firstEntry, nodes_[i].endEntry);
-    }
-  }
+  const std::vector<uint8_t>& gone = *goneTarget;
 
-  // The fixed block, in plan order: a word at a time while nothing differs. Code run by a write
-  // (a node's activity, a restore such as a rule's StartCheck) may change what follows, which is
-  // then checked against the level itself.
+  // The fixed block, in plan order: a word at a time while nothing differs, then straight to
+  // the first byte that does. Code run by a write (a node's activity, a restore such as a
+  // rule's StartCheck) may change what follows, which is then checked against the level itself.
   const size_t nodeCount = nodes_.size();
   for (size_t at = asideBytes_; at < fixedEnd_;) {
-    if (at + 8 <= fixedEnd_ && std::memcmp(now.data() + at, state.data() + at, 8) == 0) {
-      at += 8;
-      continue;
-    }
-    if (now[at] == state[at]) {
+    if (at + 8 <= fixedEnd_) {
+      uint64_t a = 0, b = 0;
+      std::memcpy(&a, now.data() + at, 8);
+      std::memcpy(&b, state.data() + at, 8);
+      if (a == b) {
+        at += 8;
+        continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        at += static_cast<size_t>(std::countr_zero(a ^ b)) / 8;
+      } else {
+        while (now[at] == state[at])
+          ++at;
+      }
+    } else if (now[at] == state[at]) {
       ++at;
       continue;
     }
     uint32_t owner = owners_[at];
     if (owner < nodeCount) {
       NodeSlot& slot = nodes_[owner];
-      if (!goneTarget_[owner] && ApplyNode(slot, state)) Force(slot.firstEntry, slot.subtreeEnd);
+      if (!gone[owner] && ApplyNode(slot, state)) Force(slot.firstEntry, slot.subtreeEnd);
       at = at == slot.active ? at + 1 : slot.transform + kTransformBytes;
       continue;
     }
     uint32_t index = owner - static_cast<uint32_t>(nodeCount);
-    Entry& entry = entries_[index];
-    if (Live(entry, goneTarget_) && ApplyFixed(entry, state.data() + entry.offset, false) &&
-        (entry.field->restore || entry.field->set)) {
-      Force(index + 1, objects_[entry.object].entryEnd);
-    }
-    at = entry.offset + entry.size;
-  }
-  if (anyForcedEntry_) {
-    for (uint32_t index = 0; index < entries_.size(); ++index) {
-      Entry& entry = entries_[index];
-      if (!forceEntry_[index] || !entry.fixed || !Live(entry, goneTarget_)) continue;
-      if (ApplyFixed(entry, state.data() + entry.offset, true) &&
-          (entry.field->restore || entry.field->set)) {
-        Force(index + 1, objects_[entry.object].entryEnd);
+    const Hot& hot = hot_[index];
+    if (Live(hot, gone)) {
+      const char* target = state.data() + hot.offset;
+      if (hot.direct) {
+        CopySmall(static_cast<char*>(hot.address), target, hot.size);
+      } else {
+        Entry& entry = entries_[index];
+        const uint64_t before = engine_.stateSerial();
+        if (ApplyFixed(entry, target, false) && (entry.field->restore || entry.field->set)) {
+          Force(index + 1, objects_[entry.object].entryEnd);
+        }
+        // An enabled flag's own write counts once.
+        if (engine_.stateSerial() - before > (hot.engine ? 1u : 0u)) engineTouched_ = true;
       }
     }
+    at = hot.offset + hot.size;
+  }
+  // Forcing only reaches further on (an object's later entries), so one pass in plan order.
+  for (uint32_t index = forceLo_; index < forceHi_; ++index) {
+    if (!forceEntry_[index]) continue;
+    const Hot& hot = hot_[index];
+    // An enabled flag differs from `now` only where this restore wrote it, unless code it ran
+    // enabled or disabled components (the engine counts every such change).
+    if (!hot.fixed || (hot.engine && !engineTouched_) || !Live(hot, gone)) continue;
+    const char* target = state.data() + hot.offset;
+    if (hot.direct) {
+      if (std::memcmp(hot.address, target, hot.size) != 0)
+        CopySmall(static_cast<char*>(hot.address), target, hot.size);
+      continue;
+    }
+    Entry& entry = entries_[index];
+    const uint64_t before = engine_.stateSerial();
+    if (ApplyFixed(entry, target, true) && (entry.field->restore || entry.field->set)) {
+      Force(index + 1, objects_[entry.object].entryEnd);
+    }
+    if (engine_.stateSerial() - before > (hot.engine ? 1u : 0u)) engineTouched_ = true;
   }
 
+  // The lists and texts: nothing to do when they are the same as now and none is forced.
+  bool variableWork = now.substr(fixedEnd_ + 1) != state.substr(fixedEnd_ + 1);
+  if (!variableWork && forceLo_ < forceHi_) {
+    for (uint32_t index : variable_)
+      variableWork = variableWork || forceEntry_[index];
+  }
   size_t a = fixedEnd_ + 1, b = fixedEnd_ + 1;
-  for (uint32_t index : variable_) {
+  for (size_t v = 0; v < variable_.size() && variableWork; ++v) {
+    const uint32_t index = variable_[v];
     Entry& entry = entries_[index];
     size_t endA = SkipVariable(now, a, entry);
     size_t endB = SkipVariable(state, b, entry);
     std::string_view target = state.substr(b, endB - b);
-    if (Live(entry, goneTarget_)) {
+    if (Live(hot_[index], gone)) {
       bool differs;
       if (forceEntry_[index]) {
         temp_.clear();
@@ -708,10 +794,10 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     a = endA;
     b = endB;
   }
+  if (forceLo_ < forceHi_) std::memset(forceEntry_.data() + forceLo_, 0, forceHi_ - forceLo_);
 
-  toolkit::TouchDispatcher& dispatcher = toolkit::TouchDispatcher::Get();
-  dispatcher.IsInverseTouchActive = state[fixedEnd_] != 0;
-  dispatcher.ResetTouches();
+  dispatcher_.IsInverseTouchActive = state[fixedEnd_] != 0;
+  dispatcher_.ResetTouches();
   // Objects removed in the target go last, children before their parents.
   if (anyTarget) {
     for (size_t i = nodes_.size(); i-- > 0;) {

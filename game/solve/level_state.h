@@ -45,6 +45,15 @@ class Engine;
 class Node;
 }  // namespace keyhole::engine
 
+namespace keyhole {
+class ItemSettings;
+class UserData;
+}  // namespace keyhole
+
+namespace keyhole::toolkit {
+class TouchDispatcher;
+}  // namespace keyhole::toolkit
+
 namespace keyhole::solve {
 
 class LevelStatePlan {
@@ -108,6 +117,17 @@ class LevelStatePlan {
     uint32_t lastSize = UINT32_MAX;
     std::string lastMask;
   };
+  // An entry's fields that the restore's loops read, side by side in plan order.
+  struct Hot {
+    void* address = nullptr;  // the member, when `direct`
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    int node = -1;
+    uint32_t object = 0;
+    bool fixed = false;
+    bool direct = false;  // a member of fixed size that no restore code writes: copied back
+    bool engine = false;  // a component's enabled flag (Engine::stateSerial counts its changes)
+  };
   // A plain member of fixed size: copied straight out of the object.
   struct Plain {
     const void* from;
@@ -132,6 +152,9 @@ class LevelStatePlan {
     return !objects_[entry.object].dead &&
            (entry.node < 0 || !gone[static_cast<size_t>(entry.node)]);
   }
+  bool Live(const Hot& hot, const std::vector<uint8_t>& gone) const {
+    return !objects_[hot.object].dead && (hot.node < 0 || !gone[static_cast<size_t>(hot.node)]);
+  }
 
   void EncodeFixed(Entry& entry, char* out);
   void EncodeVariable(Entry& entry, std::string& out);
@@ -149,11 +172,13 @@ class LevelStatePlan {
   void* Scratch(const engine::content::ValueType& type);
 
   engine::Engine& engine_;
+  toolkit::TouchDispatcher& dispatcher_;
   std::vector<NodeSlot> nodes_;
   std::unordered_map<const engine::Object*, int> nodeIndex_;
   std::unordered_map<const engine::Object*, uint32_t> objectIndex_;
   std::vector<ObjectSlot> objects_;
   std::vector<Entry> entries_;
+  std::vector<Hot> hot_;              // by entry
   std::vector<Plain> plain_;          // members of the game's own types
   std::vector<Plain> plainEngine_;    // components' enabled flags
   std::vector<uint32_t> otherFixed_;  // entries of the fixed block that are not plain
@@ -174,22 +199,41 @@ class LevelStatePlan {
   uint64_t structure_ = 0;  // counts objects set aside, put back and destroyed
   bool cacheValid_ = false;
   void Remember(std::string_view state);
+  // What the current set of removed objects decides, worked out again only when structure_
+  // moved: the removed flags as bytes, the nodes gone (removed or below a removed one), and the
+  // fixed values and lists split into those of live objects (read) and of gone ones (zero).
+  void RefreshLive();
+  bool liveValid_ = false;
+  uint64_t liveStructure_ = 0;
+  std::string asideBits_;
+  std::vector<uint8_t> gone_;
+  std::vector<Plain> livePlain_, gonePlain_;
+  std::vector<Plain> livePlainEngine_, gonePlainEngine_;
+  std::vector<uint32_t> liveOther_, goneOther_;
+  std::vector<uint8_t> liveVariable_;  // by position in variable_
   // The collectables' saved records when the plan was made, set back by every restore: a
   // collectable taken on one path must not count as taken on another (an item already recorded
-  // is not taken again), and a state that took one has its object removed already.
+  // is not taken again), and a state that took one has its object removed already. The store's
+  // own records, which the game changes in place (a collect saves the object it read).
+  std::shared_ptr<ItemSettings> items_;
+  std::shared_ptr<UserData> userData_;
   std::vector<int> collectedIds_;
   int collectedCount_ = 0;
-  bool haveRecords_ = false;
   void ResetRecords();
   size_t asideCount_ = 0;
   size_t deadCount_ = 0;
   bool inexact_ = false;
   // Scratch values for properties and lists, by value type.
   std::unordered_map<const engine::content::ValueType*, std::shared_ptr<void>> scratch_;
-  std::vector<uint8_t> gone_;
   std::vector<uint8_t> goneTarget_;
+  std::vector<uint8_t> goneNow_;
+  // Entries a restore compares with the level itself, and the range marked (cleared after).
   std::vector<uint8_t> forceEntry_;
-  bool anyForcedEntry_ = false;
+  uint32_t forceLo_ = UINT32_MAX;
+  uint32_t forceHi_ = 0;
+  // Whether code a restore ran changed activity, enabled flags or transforms that it did not
+  // write itself (then enabled flags are compared with the level too).
+  bool engineTouched_ = false;
   std::string temp_;
   std::string current_;
 };
