@@ -17,18 +17,31 @@ namespace keyhole::engine {
 
 namespace detail {
 
+// One most-derived type's answer: the pointer moves by `offset`, or the cast fails.
 struct CastEntry {
-  const std::type_info* type;
-  std::ptrdiff_t offset;
+  const std::type_info* type;  // null: a free slot
+  std::int32_t offset;
   bool ok;
 };
 
-// Trivial, so the thread-local table needs no guard on each use.
+// Open addressing over the type's address, growing as types are met: a game has a hundred or
+// more component types, and a fixed table that held only the first sixteen sent every later
+// type to dynamic_cast on every ask. Trivial, so the thread-local table needs no guard on each
+// use; its slots are owned by the thread (engine/cast.cpp) and freed when it ends.
 struct CastTable {
-  static constexpr int kSize = 16;
-  CastEntry entries[kSize];
-  int count;
+  CastEntry* entries;  // null until the first answer
+  std::uint32_t mask;  // slots - 1
+  std::uint32_t count;
+
+  static std::uint32_t Home(const std::type_info* type) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(type);
+    return static_cast<std::uint32_t>((bits >> 3) * 0x9E3779B97F4A7C15ull >> 40);
+  }
 };
+
+// Files an answer (growing the table first when it is half full); a thread that is ending
+// keeps no new answers.
+void Remember(CastTable& table, const std::type_info* type, std::ptrdiff_t offset, bool ok);
 
 template <class T, class From>
 CastTable& CastTableOf() {
@@ -47,19 +60,23 @@ T* CachedCast(From* from) {
     if (!from) return nullptr;
     const std::type_info* type = &typeid(*from);
     detail::CastTable& table = detail::CastTableOf<std::remove_cv_t<T>, std::remove_cv_t<From>>();
-    for (int i = 0; i < table.count; ++i) {
-      const detail::CastEntry& entry = table.entries[i];
-      if (entry.type != type) continue;
-      if (!entry.ok) return nullptr;
-      using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
-      return reinterpret_cast<T*>(reinterpret_cast<Byte*>(from) + entry.offset);
+    if (table.entries) {
+      for (std::uint32_t at = detail::CastTable::Home(type) & table.mask;;
+           at = (at + 1) & table.mask) {
+        const detail::CastEntry& entry = table.entries[at];
+        if (entry.type == type) {
+          if (!entry.ok) return nullptr;
+          using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
+          return reinterpret_cast<T*>(reinterpret_cast<Byte*>(from) + entry.offset);
+        }
+        if (!entry.type) break;
+      }
     }
     T* cast = dynamic_cast<T*>(from);
-    if (table.count < detail::CastTable::kSize) {
-      std::ptrdiff_t offset =
-          cast ? reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(from) : 0;
-      table.entries[table.count++] = {type, offset, cast != nullptr};
-    }
+    detail::Remember(table, type,
+                     cast ? reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(from)
+                          : 0,
+                     cast != nullptr);
     return cast;
   }
 }
