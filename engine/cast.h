@@ -73,10 +73,10 @@ T* CachedCast(From* from) {
       }
     }
     T* cast = dynamic_cast<T*>(from);
-    detail::Remember(table, type,
-                     cast ? reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(from)
-                          : 0,
-                     cast != nullptr);
+    detail::Remember(
+        table, type,
+        cast ? reinterpret_cast<const char*>(cast) - reinterpret_cast<const char*>(from) : 0,
+        cast != nullptr);
     return cast;
   }
 }

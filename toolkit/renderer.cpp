@@ -402,12 +402,12 @@ void InstallToolkit(engine::Engine& engine) {
            lists.Leave(kind, slot);
          }
        }});
-  engine.AddInputHook(kToolkitHookOrder, [&dispatcher] {
-    Root::UpdateAll();
+  engine.AddInputHook(kToolkitHookOrder, [&engine, &dispatcher] {
+    Root::UpdateAll(engine);
     dispatcher.ProcessInput();
   });
-  engine.AddRenderHook(kToolkitHookOrder, [](engine::DrawList& list) {
-    Root::UpdateAll();
+  engine.AddRenderHook(kToolkitHookOrder, [&engine](engine::DrawList& list) {
+    Root::UpdateAll(engine);
     DrawWidgets(list);
     DrawOverlays(list);
   });

@@ -27,9 +27,13 @@ const std::vector<Root*>& Root::list() {
 }
 
 int Root::virtualHeight() const {
+  return VirtualHeightFor(engine::screenHeight());
+}
+
+int Root::VirtualHeightFor(int screenHeight) const {
   if (scaling == Scaling::ScreenPixels) {
     int low = std::min(minHeight, maxHeight);
-    return std::clamp(engine::screenHeight(), std::max(1, low), std::max(1, maxHeight));
+    return std::clamp(screenHeight, std::max(1, low), std::max(1, maxHeight));
   }
   return std::max(1, designHeight);
 }
@@ -53,11 +57,14 @@ engine::Camera* Root::camera() const {
 }
 
 void Root::UpdateScale() {
-  const float size = static_cast<float>(virtualHeight()) * 0.5f;
+  UpdateScale(engine::engine());
+}
+
+void Root::UpdateScale(engine::Engine& engine) {
+  const float size = static_cast<float>(VirtualHeightFor(engine.screenHeight())) * 0.5f;
   // Runs a few times a frame. The enabled cameras beneath the root are found again only when
   // the engine's cameras or the root's scene changed (a camera enabled later is sized by the
   // next pass, before anything draws); every pass sets their size.
-  engine::Engine& engine = engine::engine();
   const engine::Scene* scene = node().scene();
   const uint64_t structure = scene ? scene->structureVersion() : 0;
   if (engine.camerasVersion() != seenCameras_ || scene != seenScene_ ||
@@ -88,9 +95,9 @@ void Root::OnDisable() {
   std::erase(Roots(), this);
 }
 
-void Root::UpdateAll() {
-  for (Root* root : Roots())
-    root->UpdateScale();
+void Root::UpdateAll(engine::Engine& engine) {
+  for (Root* root : engine.State<RootList>().roots)
+    root->UpdateScale(engine);
 }
 
 [[maybe_unused]] static const auto kScalingEnum =

@@ -20,6 +20,7 @@
 
 namespace keyhole::engine {
 class Camera;
+class Engine;
 class Scene;
 }  // namespace keyhole::engine
 
@@ -45,6 +46,8 @@ class Root final : public engine::Component {
 
   // Sizes the enabled cameras beneath the root now.
   void UpdateScale();
+  // The same, for the root's engine at hand (the toolkit's per-frame passes).
+  void UpdateScale(engine::Engine& engine);
   // The first camera beneath the root (the one anchors to the root measure the screen with).
   engine::Camera* camera() const;
 
@@ -55,9 +58,11 @@ class Root final : public engine::Component {
 
   // The running engine's enabled roots, in the order they were enabled.
   static const std::vector<Root*>& list();
-  static void UpdateAll();
+  static void UpdateAll(engine::Engine& engine);
 
  private:
+  int VirtualHeightFor(int screenHeight) const;
+
   // The enabled cameras beneath the root, as found for these versions of the engine's cameras
   // and the root's scene.
   std::vector<engine::Camera*> cameras_;

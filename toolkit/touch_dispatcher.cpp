@@ -244,7 +244,14 @@ void TouchDispatcher::ResetTouches() {
 }
 
 void TouchDispatcher::ProcessInput() {
-  const auto& touches = engine::input().touches();
+  const engine::Input& input = engine::input();
+  const auto& touches = input.touches();
+  // Most frames have no finger down, none held over from the last frame and no wheel: nothing
+  // to dispatch (nothing here follows a pointer that is not pressed).
+  if (touches.empty() && touches_.empty() && input.scrollDelta() == 0.0f) {
+    current_ = nullptr;
+    return;
+  }
   // Touches the engine no longer reports (lost without an end) end here.
   for (auto it = touches_.begin(); it != touches_.end();) {
     bool present = std::any_of(touches.begin(), touches.end(),
@@ -282,7 +289,7 @@ void TouchDispatcher::ProcessInput() {
     }
   }
 
-  float scroll = engine::input().scrollDelta();
+  float scroll = input.scrollDelta();
   if (scroll != 0.0f) Scroll(scroll);
   // The hits' objects may end before the next dispatch; their points stay readable.
   current_ = nullptr;

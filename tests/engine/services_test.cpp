@@ -223,6 +223,12 @@ TEST(Audio, HeadlessVoicesPlayForTheClipLengthInFrameTime) {
   source->Play();
   game.Step(100);
   EXPECT_TRUE(source->isPlaying());
+  // A looping voice keeps only its start on the device's clock; its time still counts frames.
+  EXPECT_NEAR(source->time(), 100.0 / 60.0, 1e-9);
+  source->Stop();
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(game.engine().backend().audio().playingCount(), 0);
+  source->Play();
   source->node().SetActive(false);  // disabling a player stops it
   EXPECT_FALSE(source->isPlaying());
 }

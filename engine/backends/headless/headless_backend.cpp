@@ -13,32 +13,41 @@ std::shared_ptr<const AudioClip> HeadlessAudio::LoadClip(const std::string& name
 
 VoiceId HeadlessAudio::Play(const AudioClip& clip, bool loop, float volume) {
   VoiceId id = ++lastVoice_;
-  voices_[id] = {clip.length(), loop, volume, 0.0};
+  if (loop) {
+    loops_[id] = {volume, clock_};
+  } else {
+    voices_[id] = {clip.length(), volume, 0.0};
+  }
   return id;
 }
 
 void HeadlessAudio::Stop(VoiceId voice) {
-  voices_.erase(voice);
+  if (voices_.erase(voice) == 0) loops_.erase(voice);
 }
 
 void HeadlessAudio::SetVolume(VoiceId voice, float volume) {
   if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = volume;
+  if (auto it = loops_.find(voice); it != loops_.end()) it->second.volume = volume;
 }
 
 bool HeadlessAudio::IsPlaying(VoiceId voice) const {
-  return voices_.count(voice) > 0;
+  return voices_.count(voice) > 0 || loops_.count(voice) > 0;
 }
 
 double HeadlessAudio::Elapsed(VoiceId voice) const {
-  auto it = voices_.find(voice);
-  return it == voices_.end() ? 0.0 : it->second.elapsed;
+  if (auto it = voices_.find(voice); it != voices_.end()) return it->second.elapsed;
+  auto it = loops_.find(voice);
+  return it == loops_.end() ? 0.0 : clock_ - it->second.start;
 }
 
 void HeadlessAudio::Advance(double seconds) {
+  // A looping voice never ends: it only needs the clock, so an idle game with its music playing
+  // walks no voice at all.
+  clock_ += seconds;
   for (auto it = voices_.begin(); it != voices_.end();) {
     Voice& voice = it->second;
     voice.elapsed += seconds;
-    if (!voice.loop && voice.elapsed >= voice.length) {
+    if (voice.elapsed >= voice.length) {
       it = voices_.erase(it);
     } else {
       ++it;

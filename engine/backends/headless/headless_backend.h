@@ -20,16 +20,21 @@ class HeadlessAudio final : public AudioDevice {
   bool IsPlaying(VoiceId voice) const override;
   double Elapsed(VoiceId voice) const override;
   void Advance(double seconds) override;
-  int playingCount() const override { return static_cast<int>(voices_.size()); }
+  int playingCount() const override { return static_cast<int>(voices_.size() + loops_.size()); }
 
  private:
   struct Voice {
     double length;
-    bool loop;
     float volume;
     double elapsed;
   };
-  std::map<VoiceId, Voice> voices_;
+  struct Loop {
+    float volume;
+    double start;  // the clock when it began
+  };
+  std::map<VoiceId, Voice> voices_;  // once through, walked every frame until they end
+  std::map<VoiceId, Loop> loops_;    // never end
+  double clock_ = 0.0;               // seconds advanced since the device began
   VoiceId lastVoice_ = 0;
 };
 
