@@ -62,6 +62,21 @@ class DrawList {
     command.clip = clip_;
     Compare(command);
   }
+  // A point in the recording to come back to: Rewind(mark) drops what was recorded since, as if
+  // it never was (a pass that finds out midway that it must record in another order).
+  struct Mark {
+    size_t commands = 0;
+    size_t clips = 0;
+    int32_t clip = 0;
+    bool matching = false;
+  };
+  Mark mark() const { return {commands_.size(), clips_.size(), clip_, matching_}; }
+  void Rewind(const Mark& mark) {
+    commands_.resize(mark.commands);
+    clips_.resize(mark.clips);
+    clip_ = mark.clip;
+    matching_ = mark.matching;
+  }
   // Limits the commands that follow to a rectangle until ClearClip.
   void SetClip(PixelRect clip);
   void ClearClip();

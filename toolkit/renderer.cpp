@@ -64,7 +64,18 @@ struct DrawEntry {
   int sortingOrder = 0;
   int depth = 0;
   uint64_t hierarchy = 0;
-  bool fresh = true;  // joined since the keys were last computed
+  bool fresh = true;      // joined since the keys were last computed
+  bool anchored = false;  // in the list of anchored widgets when the keys were last read
+};
+
+// An anchored widget, placed before drawing, with what put it on the list.
+struct AnchoredEntry {
+  uint64_t hierarchy;
+  Widget* widget;
+  int panel;  // its entry's panel (a PanelLink), -1: none
+  friend bool operator<(const AnchoredEntry& a, const AnchoredEntry& b) {
+    return a.hierarchy < b.hierarchy;
+  }
 };
 
 struct OverlayEntry {
@@ -78,14 +89,21 @@ struct OverlayEntry {
 // Per engine: what is drawn, kept up to date by the component watch (entries join as their
 // component turns on and leave as it turns off), so a frame walks these lists and never the
 // scenes. Sorting is redone only when membership, the tree or an order key changed.
+//
+// The order keys (depth, sorting order) and anchors are plain fields that code sets at will, so
+// each frame must look at them; the drawing loop does, at each entry as it comes to it, since
+// it reads the widget then anyway. When one turns out changed, the frame's recording so far is
+// taken back, the keys are read again (sorting if an order changed) and the frame is recorded
+// anew. A change of membership, the tree or a panel reads the keys before drawing.
 struct DrawLists {
-  std::vector<DrawEntry> entries;                      // in drawing order once sorted
-  std::vector<std::pair<uint64_t, Widget*>> anchored;  // a frame's, with their hierarchy keys
-  std::vector<OverlayEntry> overlays;                  // in hierarchy order once sorted
+  std::vector<DrawEntry> entries;       // in drawing order once sorted
+  std::vector<AnchoredEntry> anchored;  // placed before drawing, in hierarchy order
+  std::vector<OverlayEntry> overlays;   // in hierarchy order once sorted
   std::vector<PanelLink> panels;
   std::unordered_map<const engine::Node*, int> panelOfNode;  // memo of NearestPanel
   bool holes = false;                                        // entries left
   bool unsorted = false;  // entries joined or an order key changed
+  bool rekey = true;      // the keys and anchors must be read before drawing
   bool overlaysChanged = false;
   bool panelsChanged = true;  // a panel woke or ended: look every panel up again
   uint64_t persistentVersion = 0;
@@ -95,13 +113,19 @@ struct DrawLists {
 
   void Join(engine::Component& component, uint8_t kind, int& slot);
   void Leave(uint8_t kind, int& slot);
-  // Brings the lists up to date before a frame draws.
-  void Refresh();
+  // Brings the lists up to date before a frame draws; with `readKeys` the order keys and
+  // anchors are read as well (else only when something asked for it).
+  void Refresh(bool readKeys);
   void RefreshOverlays();
+  // Whether an entry's order keys or anchoring differ from those it was sorted and listed by.
+  bool KeysChanged(const DrawEntry& entry) const;
+  // Places the anchored widgets; false (nothing placed) when the list is stale.
+  bool PlaceAnchored();
 
  private:
   int NearestPanel(const engine::Node& node);
   void Key(DrawEntry& entry);
+  void ReadKeys();
   void Sort();
 };
 
@@ -180,7 +204,7 @@ void DrawLists::Sort() {
   ++sorts;
 }
 
-void DrawLists::Refresh() {
+void DrawLists::Refresh(bool readKeys) {
   if (holes) {
     // Compacting keeps the order; the slots of the entries that moved follow.
     size_t out = 0;
@@ -192,6 +216,7 @@ void DrawLists::Refresh() {
     }
     entries.resize(out);
     holes = false;
+    rekey = true;  // the anchored list may name a widget that left
   }
   engine::SceneManager& scenes = engine::scenes();
   const uint64_t persistent = scenes.persistentScene().structureVersion();
@@ -214,18 +239,26 @@ void DrawLists::Refresh() {
       if (entry.fresh) Key(entry);
     }
   }
-  // Depths and sorting orders are plain fields that code sets at will: a changed one re-sorts.
-  // Anchors are plain fields too: the anchored widgets are found in the same pass.
+  if (readKeys || rekey || unsorted) ReadKeys();
+}
+
+// Depths and sorting orders are plain fields that code sets at will: a changed one re-sorts.
+// Anchors are plain fields too: the anchored widgets are found in the same pass.
+void DrawLists::ReadKeys() {
   anchored.clear();
   for (size_t i = 0; i < entries.size(); ++i) {
     // The widgets lie all over memory: fetch a few ahead.
     if (i + kAhead < entries.size()) Prefetch(entries[i + kAhead].component, 0, 1);
     DrawEntry& entry = entries[i];
     int order, depth;
+    entry.anchored = false;
     if (entry.widget) {
       if (entry.widget->isAnchored()) {
         const Panel* panel = entry.panel >= 0 ? panels[entry.panel].panel : nullptr;
-        if (!panel || panel->enabled()) anchored.push_back({entry.hierarchy, entry.widget});
+        if (!panel || panel->enabled()) {
+          anchored.push_back({entry.hierarchy, entry.widget, entry.panel});
+          entry.anchored = true;
+        }
       }
       order = entry.panel >= 0 ? panels[entry.panel].panel->sortingOrder : 0;
       depth = entry.widget->depth;
@@ -239,7 +272,31 @@ void DrawLists::Refresh() {
       unsorted = true;
     }
   }
+  // Placed parents before children, so chained anchors settle in one pass.
+  if (anchored.size() > 1) std::sort(anchored.begin(), anchored.end());
+  rekey = false;
   if (unsorted) Sort();
+}
+
+bool DrawLists::KeysChanged(const DrawEntry& entry) const {
+  if (!entry.widget) return entry.particles->sortingOrder != entry.sortingOrder;
+  const Widget& widget = *entry.widget;
+  const Panel* panel = entry.panel >= 0 ? panels[entry.panel].panel : nullptr;
+  if (widget.depth != entry.depth || (panel ? panel->sortingOrder : 0) != entry.sortingOrder) {
+    return true;
+  }
+  const bool anchoredNow = widget.isAnchored() && (!panel || panel->enabled());
+  return anchoredNow != entry.anchored;
+}
+
+bool DrawLists::PlaceAnchored() {
+  for (const AnchoredEntry& entry : anchored) {
+    const Panel* panel = entry.panel >= 0 ? panels[entry.panel].panel : nullptr;
+    if (!entry.widget->isAnchored() || (panel && !panel->enabled())) return false;
+  }
+  for (const AnchoredEntry& entry : anchored)
+    entry.widget->UpdateAnchors();
+  return true;
 }
 
 void DrawLists::RefreshOverlays() {
@@ -302,7 +359,7 @@ int64_t DrawListSorts() {
 
 std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   DrawLists& lists = ListsOf(engine::engine());
-  lists.Refresh();
+  lists.Refresh(true);
   std::vector<Widget*> out;
   for (const DrawEntry& entry : lists.entries) {
     float alpha = 1.0f;
@@ -313,25 +370,12 @@ std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   return out;
 }
 
-void DrawWidgets(engine::DrawList& list) {
-  DrawLists& lists = ListsOf(engine::engine());
-  lists.Refresh();
-  if (lists.entries.empty()) return;
-  // Placed parents before children, so chained anchors settle in one pass.
-  auto& anchored = lists.anchored;
-  if (anchored.size() > 1) std::sort(anchored.begin(), anchored.end());
-  for (const auto& [hierarchy, widget] : anchored)
-    widget->UpdateAnchors();
-  // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
-  // stable_sort) needs no scratch memory.
-  std::vector<engine::Camera*>& cameras = lists.cameras;
-  cameras.clear();
-  auto byDepth = [](const engine::Camera* a, const engine::Camera* b) {
-    return a->depth < b->depth;
-  };
-  for (engine::Camera* camera : engine::engine().cameras())
-    cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
-  for (engine::Camera* camera : cameras) {
+namespace {
+
+// Records every camera's widgets; false (the recording unfinished) when `checkKeys` and an
+// entry's keys turned out changed.
+bool RecordWidgets(DrawLists& lists, engine::DrawList& list, bool checkKeys) {
+  for (engine::Camera* camera : lists.cameras) {
     const glm::mat4 toScreen = camera->worldToScreenMatrix();
     // By index: a widget's drawing may enable or disable others (they join or leave as a hole).
     for (size_t i = 0; i < lists.entries.size(); ++i) {
@@ -345,7 +389,9 @@ void DrawWidgets(engine::DrawList& list) {
         }
       }
       const DrawEntry& entry = lists.entries[i];
-      if (!entry.component || entry.fresh || !SeenBy(*camera, *entry.component)) continue;
+      if (!entry.component || entry.fresh) continue;
+      if (checkKeys && lists.KeysChanged(entry)) return false;
+      if (!SeenBy(*camera, *entry.component)) continue;
       float alpha = 1.0f;
       if (entry.widget ? !Drawn(lists, entry, alpha) : entry.particles->particleCount() == 0) {
         continue;
@@ -363,7 +409,39 @@ void DrawWidgets(engine::DrawList& list) {
       }
       if (clipper) list.ClearClip();
     }
+    checkKeys = false;  // every entry was looked at in the first camera's pass
   }
+  return true;
+}
+
+}  // namespace
+
+void DrawWidgets(engine::DrawList& list) {
+  DrawLists& lists = ListsOf(engine::engine());
+  // Lowest depth first, equal depths in enabling order; sorted by insertion, which (unlike
+  // stable_sort) needs no scratch memory.
+  std::vector<engine::Camera*>& cameras = lists.cameras;
+  cameras.clear();
+  auto byDepth = [](const engine::Camera* a, const engine::Camera* b) {
+    return a->depth < b->depth;
+  };
+  for (engine::Camera* camera : engine::engine().cameras())
+    cameras.insert(std::upper_bound(cameras.begin(), cameras.end(), camera, byDepth), camera);
+  // Without a camera no drawing loop looks at the keys: they are read here.
+  lists.Refresh(cameras.empty());
+  if (lists.entries.empty()) return;
+  if (!lists.PlaceAnchored()) {
+    lists.Refresh(true);
+    lists.PlaceAnchored();
+  }
+  const engine::DrawList::Mark start = list.mark();
+  if (RecordWidgets(lists, list, true)) return;
+  // A key changed: back to the start, read the keys (sorting if an order changed), place the
+  // anchored widgets by the new list and record again.
+  list.Rewind(start);
+  lists.Refresh(true);
+  lists.PlaceAnchored();
+  RecordWidgets(lists, list, false);
 }
 
 void DrawOverlays(engine::DrawList& list) {

@@ -89,6 +89,39 @@ TEST(DrawLists, WidgetsKeepTheirHierarchyPlaceThroughHidingAndFollowTheTree) {
   EXPECT_EQ(Centre(engine), kGreen);
 }
 
+// The drawing loop looks at the anchors as it goes: one set in place after idle frames, or
+// dropped, or whose panel is switched off, is followed from the next frame on.
+TEST(DrawLists, AnchorsSetOrDroppedInPlaceAreFollowedTheNextFrame) {
+  keyhole::testing::TestGame game;
+  Sprite *target = nullptr, *follower = nullptr;
+  Panel* panel = nullptr;
+  LoadUiScene(game, [&](testing::UiScene& ui) {
+    target = AddSquare(*ui.cameraNode, "T", {1, 0, 0, 1}, {-200, 0});
+    engine::Node* side = testing::AddPanel(*ui.cameraNode, "Side", 1);
+    panel = side->GetComponent<Panel>();
+    follower = AddSquare(*side->CreateChild("Holder"), "F", {0, 1, 0, 1}, {200, 0});
+  });
+  game.Step(3);
+  auto left = [&] { return follower->worldCorners()[0].x; };
+  EXPECT_FLOAT_EQ(left(), 150.0f);
+  follower->anchorLeft.Set(&target->node(), 0.0f, 0);
+  follower->anchorRight.Set(&target->node(), 1.0f, 0);
+  game.Step();
+  EXPECT_FLOAT_EQ(left(), -250.0f);
+  panel->SetEnabled(false);  // a widget of a switched-off panel is not placed
+  target->node().transform().SetLocalPosition({-100, 0, 0});
+  game.Step();
+  EXPECT_FLOAT_EQ(left(), -250.0f);
+  panel->SetEnabled(true);
+  game.Step();
+  EXPECT_FLOAT_EQ(left(), -150.0f);
+  follower->anchorLeft = {};
+  follower->anchorRight = {};
+  target->node().transform().SetLocalPosition({0, 0, 0});
+  game.Step();
+  EXPECT_FLOAT_EQ(left(), -150.0f);
+}
+
 TEST(DrawLists, APanelWakingOrEndingRegroupsTheWidgetsBeneathIt) {
   keyhole::testing::TestGame game;
   engine::Engine& engine = game.engine();
