@@ -26,10 +26,10 @@ CastSlots& SlotsOfThread() {
   return slots;
 }
 
-void Insert(CastTable& table, const CastEntry& entry) {
-  for (std::uint32_t at = CastTable::Home(entry.type) & table.mask;; at = (at + 1) & table.mask) {
-    if (!table.entries[at].type) {
-      table.entries[at] = entry;
+void Insert(CastEntry* entries, std::uint32_t mask, const CastEntry& entry) {
+  for (std::uint32_t at = CastTable::Home(entry.type) & mask;; at = (at + 1) & mask) {
+    if (!entries[at].type) {
+      entries[at] = entry;
       return;
     }
   }
@@ -40,15 +40,15 @@ void Insert(CastTable& table, const CastEntry& entry) {
 void Remember(CastTable& table, const std::type_info* type, std::ptrdiff_t offset, bool ok) {
   if (CastSlots::ending || offset != static_cast<std::int32_t>(offset)) return;
   const std::uint32_t slots = table.entries ? table.mask + 1 : 0;
-  if ((table.count + 1) * 2 > slots) {
+  if (!table.entries || (table.count + 1) * 2 > slots) {
     const std::uint32_t grown = slots ? slots * 2 : 32;
     auto entries = std::make_unique<CastEntry[]>(grown);  // value-initialised: all free
-    CastTable bigger{entries.get(), grown - 1, table.count};
     for (std::uint32_t i = 0; i < slots; ++i) {
-      if (table.entries[i].type) Insert(bigger, table.entries[i]);
+      if (table.entries[i].type) Insert(entries.get(), grown - 1, table.entries[i]);
     }
     CastSlots& owner = SlotsOfThread();
     if (CastSlots::ending) return;
+    CastEntry* const kept = entries.get();
     bool replaced = false;
     for (auto& [known, owned] : owner.owned) {
       if (known == &table) {
@@ -58,9 +58,10 @@ void Remember(CastTable& table, const std::type_info* type, std::ptrdiff_t offse
       }
     }
     if (!replaced) owner.owned.emplace_back(&table, std::move(entries));
-    table = bigger;
+    table.entries = kept;
+    table.mask = grown - 1;
   }
-  Insert(table, {type, static_cast<std::int32_t>(offset), ok});
+  Insert(table.entries, table.mask, {type, static_cast<std::int32_t>(offset), ok});
   ++table.count;
 }
 
