@@ -113,6 +113,59 @@ TEST_F(SdlBackend, PlaysAClipThroughTheMixerUntilItEnds) {
   EXPECT_TRUE(source->isPlaying());
 }
 
+// The mixer opens after the first frame; when it cannot, the voices asked for before (and after)
+// keep time silently: a clip plays for its length, a looping one until stopped.
+TEST_F(SdlBackend, VoicesKeepTimeWhenTheMixerCannotOpen) {
+  const std::string driver = std::getenv("SDL_AUDIODRIVER");
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::TempDir data;
+  EngineConfig config;
+  config.backend = "sdl";
+  config.width = 160;
+  config.height = 120;
+  config.contentDir = testing::DemoContentDir();
+  config.dataDir = data.path();
+  config.installPlugins = false;
+  LogCapture log;
+  {
+    Engine engine(config);
+    ASSERT_STREQ(engine.backend().name(), "sdl");
+    Scene& scene = *engine.scenes().activeScene();
+    auto* once = scene.CreateNode("Once")->AddComponent<AudioPlayer>();
+    auto* looping = scene.CreateNode("Loop")->AddComponent<AudioPlayer>();
+    once->clip = engine.resources().Sound("Tap the screen");
+    looping->clip = engine.resources().Sound("bell");
+    ASSERT_NE(once->clip, nullptr);
+    ASSERT_NE(looping->clip, nullptr);
+    looping->loop = true;
+    once->Play();
+    looping->Play();
+    engine.Step();  // shown: the mixer opens on the next frame
+    engine.Step();
+    EXPECT_TRUE(log.Contains("No audio device")) << "the reason is in the log";
+    EXPECT_TRUE(once->isPlaying());
+    EXPECT_EQ(engine.backend().audio().playingCount(), 2);
+    const auto start = std::chrono::steady_clock::now();
+    while (once->isPlaying() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      engine.Step();
+    }
+    const double played =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(once->isPlaying());
+    EXPECT_GE(played, once->clip->length() * 0.8) << "ended early";
+    EXPECT_TRUE(looping->isPlaying());
+    EXPECT_GT(looping->time(), 0.0);
+    looping->Stop();
+    EXPECT_EQ(engine.backend().audio().playingCount(), 0);
+    // Asked for now, a clip keeps time at once.
+    once->Play();
+    EXPECT_TRUE(once->isPlaying());
+  }
+  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+}
+
 // The same commands on both backends: upright, scaled, tinted, rotated and flipped images, fills
 // and clip rectangles come out alike on SDL's software renderer and on the software canvas (both
 // pick the pixels whose centres lie inside an upright quad and blend "source over").

@@ -13,12 +13,16 @@ std::shared_ptr<const AudioClip> HeadlessAudio::LoadClip(const std::string& name
 
 VoiceId HeadlessAudio::Play(const AudioClip& clip, bool loop, float volume) {
   VoiceId id = ++lastVoice_;
+  Start(id, clip.length(), loop, volume);
+  return id;
+}
+
+void HeadlessAudio::Start(VoiceId id, double length, bool loop, float volume) {
   if (loop) {
     loops_[id] = {volume, clock_};
   } else {
-    voices_[id] = {clip.length(), volume, 0.0};
+    voices_[id] = {length, volume, 0.0};
   }
-  return id;
 }
 
 void HeadlessAudio::Stop(VoiceId voice) {

@@ -21,6 +21,8 @@ class HeadlessAudio final : public AudioDevice {
   double Elapsed(VoiceId voice) const override;
   void Advance(double seconds) override;
   int playingCount() const override { return static_cast<int>(voices_.size() + loops_.size()); }
+  // A voice of `length` seconds under an identity the caller chose (one it has not given yet).
+  void Start(VoiceId id, double length, bool loop, float volume);
 
  private:
   struct Voice {

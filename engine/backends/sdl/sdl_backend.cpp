@@ -1,7 +1,6 @@
 #include "engine/backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "engine/backends/headless/headless_backend.h"
+#include "engine/backends/sdl/mixer_library.h"
 #include "engine/backends/sdl/sdl_drawing.h"
 #include "engine/log.h"
 
@@ -25,20 +25,21 @@ class MixerChunk {
   MixerChunk(std::filesystem::path file, Mix_Chunk* chunk)
       : file_(std::move(file)), chunk_(chunk) {}
   ~MixerChunk() {
-    if (chunk_) Mix_FreeChunk(chunk_);
+    if (chunk_) Mixer().freeChunk(chunk_);
   }
   MixerChunk(const MixerChunk&) = delete;
   MixerChunk& operator=(const MixerChunk&) = delete;
 
   bool converted() const { return chunk_ != nullptr || failed_; }
 
-  // The converted samples; null (logged once) when the file no longer converts.
+  // The converted samples; null (logged once) when the file no longer converts. Only while the
+  // mixer is open.
   Mix_Chunk* Get() {
     if (chunk_ || failed_) return chunk_;
-    chunk_ = Mix_LoadWAV(file_.string().c_str());
+    chunk_ = Mixer().loadWav(file_.string().c_str());
     if (!chunk_) {
       failed_ = true;
-      log::Error("Sound {} could not be converted: {}", file_.string(), Mix_GetError());
+      log::Error("Sound {} could not be converted: {}", file_.string(), SDL_GetError());
     }
     return chunk_;
   }
@@ -49,19 +50,34 @@ class MixerChunk {
   bool failed_ = false;
 };
 
+// Sound through SDL_mixer, which is opened (the library and the device) on the frame after the
+// first one is shown: until then a voice waits, counting as playing, and starts once the mixer is
+// open. When the mixer cannot be opened the device goes silent and keeps time as the headless one
+// does, the waiting voices with it, so nothing asked for is lost and isPlaying reads the same.
 class MixerAudio final : public AudioDevice {
  public:
+  ~MixerAudio() override {
+    if (state_ != State::Open) return;
+    voices_.clear();
+    waiting_.clear();
+    Mixer().closeAudio();
+  }
+
   std::shared_ptr<const AudioClip> LoadClip(const std::string& name,
                                             const std::filesystem::path& file) override {
     if (double length = WavLengthSeconds(file); length >= 0) {
       return std::make_shared<AudioClip>(name, length, std::make_shared<MixerChunk>(file, nullptr));
     }
-    // Not a WAV (an Ogg stream): decoded now, its length from the decoded samples.
-    Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
+    // Not a WAV (an Ogg stream): decoded now, by the mixer, which opens for it; the silent
+    // device has no Ogg decoder.
+    if (state_ == State::Closed) Open();
+    if (state_ != State::Open) return nullptr;
+    const MixerLibrary& mixer = Mixer();
+    Mix_Chunk* chunk = mixer.loadWav(file.string().c_str());
     if (!chunk) return nullptr;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mixer.querySpec(&frequency, &format, &channels);
     double bytesPerSecond =
         static_cast<double>(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
     double length = bytesPerSecond > 0 ? chunk->alen / bytesPerSecond : 0.0;
@@ -72,81 +88,123 @@ class MixerAudio final : public AudioDevice {
     auto* samples = static_cast<MixerChunk*>(clip.native());
     if (!samples) return 0;
     const VoiceId id = ++lastVoice_;
-    if (!presented_ && !samples->converted()) {
+    if (state_ == State::Silent) {
+      silent_.Start(id, clip.length(), loop, volume);
+      return id;
+    }
+    if (state_ == State::Closed || (!presented_ && !samples->converted())) {
       // Converting now would hold the first frame back (the background track starts with the
       // game): the voice starts on the frame after the first one is shown.
-      waiting_[id] = {std::static_pointer_cast<MixerChunk>(clip.nativeHandle()), loop, volume};
+      waiting_[id] = {std::static_pointer_cast<MixerChunk>(clip.nativeHandle()), clip.length(),
+                      loop, volume};
       return id;
     }
     return Start(*samples, loop, volume, id) ? id : 0;
   }
 
-  // The first frame is on the screen: the voices asked for before it may start.
+  // The first frame is on the screen: the mixer may open and the waiting voices start.
   void FramePresented() { presented_ = true; }
 
   void Stop(VoiceId voice) override {
     waiting_.erase(voice);
+    silent_.Stop(voice);
     if (auto it = voices_.find(voice); it != voices_.end()) {
-      Mix_HaltChannel(it->second.channel);
+      Mixer().haltChannel(it->second.channel);
       voices_.erase(it);
     }
   }
   void SetVolume(VoiceId voice, float volume) override {
     if (auto it = waiting_.find(voice); it != waiting_.end()) it->second.volume = volume;
+    silent_.SetVolume(voice, volume);
     if (auto it = voices_.find(voice); it != voices_.end()) {
-      Mix_Volume(it->second.channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+      Mixer().volume(it->second.channel, static_cast<int>(volume * MIX_MAX_VOLUME));
     }
   }
   bool IsPlaying(VoiceId voice) const override {
-    if (waiting_.contains(voice)) return true;
+    if (waiting_.contains(voice) || silent_.IsPlaying(voice)) return true;
     auto it = voices_.find(voice);
-    return it != voices_.end() && Mix_Playing(it->second.channel);
+    return it != voices_.end() && Mixer().playing(it->second.channel);
   }
   double Elapsed(VoiceId voice) const override {
+    if (silent_.IsPlaying(voice)) return silent_.Elapsed(voice);
     auto it = voices_.find(voice);
     return it == voices_.end() ? 0.0 : (SDL_GetTicks64() - it->second.started) / 1000.0;
   }
-  void Advance(double) override {
+  void Advance(double seconds) override {
+    if (presented_ && state_ == State::Closed) Open();
+    if (state_ == State::Silent) {
+      silent_.Advance(seconds);
+      for (auto& [id, voice] : waiting_)
+        silent_.Start(id, voice.length, voice.loop, voice.volume);
+      waiting_.clear();
+      return;
+    }
+    if (state_ != State::Open) return;
     if (presented_ && !waiting_.empty()) {
       std::map<VoiceId, Waiting> starting;
       starting.swap(waiting_);
       for (auto& [id, voice] : starting)
         Start(*voice.samples, voice.loop, voice.volume, id);
     }
-    std::erase_if(voices_, [](const auto& v) { return !Mix_Playing(v.second.channel); });
+    const MixerLibrary& mixer = Mixer();
+    std::erase_if(voices_, [&](const auto& v) { return !mixer.playing(v.second.channel); });
   }
-  int playingCount() const override { return static_cast<int>(voices_.size() + waiting_.size()); }
+  int playingCount() const override {
+    return static_cast<int>(voices_.size() + waiting_.size()) + silent_.playingCount();
+  }
 
  private:
+  enum class State { Closed, Open, Silent };
   struct Voice {
     int channel;
     Uint64 started;
   };
   struct Waiting {
     std::shared_ptr<MixerChunk> samples;
+    double length;
     bool loop;
     float volume;
   };
 
+  void Open() {
+    const MixerLibrary& mixer = Mixer();
+    if (!mixer.loaded()) {
+      log::Error("{}; sound is silent", mixer.error);
+      state_ = State::Silent;
+      return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+        mixer.openAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      log::Warning("No audio device ({}); sound is silent", SDL_GetError());
+      state_ = State::Silent;
+      return;
+    }
+    mixer.allocateChannels(16);
+    state_ = State::Open;
+  }
+
   bool Start(MixerChunk& samples, bool loop, float volume, VoiceId id) {
     Mix_Chunk* chunk = samples.Get();
     if (!chunk) return false;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    const MixerLibrary& mixer = Mixer();
+    int channel = mixer.playChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0) {
       // All channels busy: grow the mixer and try once more.
-      Mix_AllocateChannels(Mix_AllocateChannels(-1) * 2);
-      channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+      mixer.allocateChannels(mixer.allocateChannels(-1) * 2);
+      channel = mixer.playChannel(-1, chunk, loop ? -1 : 0);
       if (channel < 0) return false;
     }
-    Mix_Volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
+    mixer.volume(channel, static_cast<int>(volume * MIX_MAX_VOLUME));
     // A channel serves one voice at a time: forget the voice it served before.
     std::erase_if(voices_, [&](const auto& v) { return v.second.channel == channel; });
     voices_[id] = {channel, SDL_GetTicks64()};
     return true;
   }
 
+  State state_ = State::Closed;
   std::map<VoiceId, Voice> voices_;
-  std::map<VoiceId, Waiting> waiting_;  // asked for before the first frame was shown
+  std::map<VoiceId, Waiting> waiting_;  // asked for before the mixer opened or a frame was shown
+  HeadlessAudio silent_;                // the voices once the mixer could not be opened
   bool presented_ = false;
   VoiceId lastVoice_ = 0;
 };
@@ -157,7 +215,7 @@ class SdlBackend final : public Backend {
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (mixerOpen_) Mix_CloseAudio();
+    audio_.reset();  // closes the mixer, if it opened
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS);
   }
 
@@ -201,17 +259,9 @@ class SdlBackend final : public Backend {
     }
     width_ = config.width;
     height_ = config.height;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-        Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-      mixerOpen_ = true;
-      Mix_AllocateChannels(16);
-      auto mixer = std::make_unique<MixerAudio>();
-      mixer_ = mixer.get();
-      audio_ = std::move(mixer);
-    } else {
-      log::Warning("No audio device ({}); sound is silent", SDL_GetError());
-      audio_ = std::make_unique<HeadlessAudio>();
-    }
+    auto mixer = std::make_unique<MixerAudio>();
+    mixer_ = mixer.get();
+    audio_ = std::move(mixer);
     lastCounter_ = SDL_GetPerformanceCounter();
     return true;
   }
@@ -354,7 +404,7 @@ class SdlBackend final : public Backend {
     // A present that waited a good part of a frame was held for the display's refresh.
     vsyncBlocks_ = paced_ && Seconds() - before > framePeriod_ * 0.25;
     presentedLastFrame_ = true;
-    if (mixer_) mixer_->FramePresented();
+    mixer_->FramePresented();
   }
 
   glm::vec2 ToScreen(int x, int y) const {
@@ -369,8 +419,7 @@ class SdlBackend final : public Backend {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlFrameDrawer> drawer_;
   int width_ = 0, height_ = 0;
-  bool mixerOpen_ = false;
-  MixerAudio* mixer_ = nullptr;  // audio_, when it is the mixer
+  MixerAudio* mixer_ = nullptr;  // audio_
   std::unique_ptr<AudioDevice> audio_;
   std::vector<InputEvent> injected_;
   Uint64 lastCounter_ = 0;
