@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <system_error>
 
 #include "engine/file_write.h"
+#include "engine/image_codecs.h"
 #include "engine/log.h"
 
 namespace keyhole::engine {
@@ -215,9 +215,10 @@ Image::Image(int width, int height, Rgba8 fill)
 
 namespace {
 
-// Whether every chunk of a PNG ends inside the bytes, up to its IEND chunk. The PNG reader behind
-// SDL_image does not stop at the end of a memory stream: a chunk declaring more bytes than
-// follow made it read the same few bytes again forever (found by fuzz/image_decode.cpp).
+// Whether every chunk of a PNG ends inside the bytes, up to its IEND chunk, checked before the
+// decoder runs. The PNG reader the engine used before its own (libpng behind SDL_image) did not
+// stop at the end of a memory stream: a chunk declaring more bytes than follow made it read the
+// same few bytes again forever (found by fuzz/image_decode.cpp).
 bool PngChunksEndInside(const uint8_t* p, size_t size) {
   size_t at = sizeof kPngSignature;
   while (size - at >= 12) {
@@ -317,24 +318,18 @@ std::optional<Image> Image::Decode(const void* data, size_t size, std::string_vi
       !PngChunksEndInside(static_cast<const uint8_t*>(data), size)) {
     return Refuse(why, source, "the PNG data is damaged: a chunk runs past the end of the bytes");
   }
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return Refuse(why, source, SDL_GetError());
-  // The decoder of the recognised format only: no other SDL_image loader sees the bytes.
-  SDL_Surface* surface =
-      header->format == ImageFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
-  SDL_RWclose(rw);
-  if (!surface) {
-    return Refuse(
-        why, source,
-        fmt::format("the {} data is damaged: {}", FormatName(header->format), IMG_GetError()));
+  // The decoder of the recognised format only: no other decoder sees the bytes.
+  std::string damage;
+  std::optional<Image> image = header->format == ImageFormat::Png
+                                   ? DecodePng(static_cast<const uint8_t*>(data), size, damage)
+                                   : DecodeJpeg(static_cast<const uint8_t*>(data), size, damage);
+  if (!image) return Refuse(why, source, std::move(damage));
+  if (image->width() != header->width || image->height() != header->height) {
+    return Refuse(why, source,
+                  fmt::format("decoded {}x{}, the header declares {}x{}", image->width(),
+                              image->height(), header->width, header->height));
   }
-  if (surface->w != header->width || surface->h != header->height) {
-    std::string reason = fmt::format("decoded {}x{}, the header declares {}x{}", surface->w,
-                                     surface->h, header->width, header->height);
-    SDL_FreeSurface(surface);
-    return Refuse(why, source, std::move(reason));
-  }
-  return FromSurface(surface);
+  return image;
 }
 
 std::optional<Image> Image::Load(const std::filesystem::path& path, std::string* why) {
@@ -353,50 +348,10 @@ std::optional<Image> Image::Load(const std::filesystem::path& path, std::string*
   return Decode(bytes.data(), bytes.size(), path.string(), why);
 }
 
-namespace {
-
-// An SDL stream that appends to a byte string, so the PNG encoder writes to memory and the file
-// is written in one checked step.
-size_t AppendToString(SDL_RWops* stream, const void* data, size_t size, size_t count) {
-  auto* bytes = static_cast<std::string*>(stream->hidden.unknown.data1);
-  bytes->append(static_cast<const char*>(data), size * count);
-  return count;
-}
-
-std::optional<std::string> EncodePng(SDL_Surface* surface) {
-  SDL_RWops* stream = SDL_AllocRW();
-  if (!stream) return std::nullopt;
-  std::string bytes;
-  stream->type = SDL_RWOPS_UNKNOWN;
-  stream->write = AppendToString;
-  stream->size = [](SDL_RWops*) -> Sint64 { return -1; };
-  stream->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
-  stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-  stream->close = [](SDL_RWops* self) {
-    SDL_FreeRW(self);
-    return 0;
-  };
-  stream->hidden.unknown.data1 = &bytes;
-  bool ok = IMG_SavePNG_RW(surface, stream, 1) == 0;
-  if (!ok) return std::nullopt;
-  return bytes;
-}
-
-}  // namespace
-
 bool Image::SavePng(const std::filesystem::path& path) const {
   if (empty()) return false;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<Rgba8*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) return false;
-  std::optional<std::string> png = EncodePng(surface);
-  SDL_FreeSurface(surface);
-  if (!png) {
-    log::Error("Cannot write {}: {}", path.string(), IMG_GetError());
-    return false;
-  }
   std::string error;
-  if (!WriteWholeFile(path, *png, error)) {
+  if (!WriteWholeFile(path, EncodePng(*this), error)) {
     log::Error("Cannot write the image: {}", error);
     return false;
   }

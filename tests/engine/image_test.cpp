@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +53,12 @@ void PutBigEndian(Bytes& bytes, size_t at, uint32_t value, int count) {
     bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value & 0xFF);
 }
 
+// The bytes with one of them changed.
+Bytes Flipped(Bytes bytes, size_t at) {
+  bytes.at(at) ^= 0x55;
+  return bytes;
+}
+
 // Offset of the height field of a JPEG's first start-of-frame segment.
 size_t JpegFrameSizeOffset(const Bytes& jpeg) {
   for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
@@ -83,6 +91,192 @@ TEST(ImageDecode, ReadsPngAndJpegHeadersAndPixels) {
   EXPECT_EQ(image->width(), 6);
   EXPECT_GT(image->at(0, 0).r, 200);  // lossy, but clearly red
   EXPECT_LT(image->at(0, 0).b, 60);
+}
+
+// A picture written by libpng in a given colour type, bit depth and interlace, from samples that
+// vary in runs and steps, every row with the given filter (PNG_ALL_FILTERS: libpng's choice); a
+// clear colour or palette alpha when `transparency`.
+Bytes WriteWithLibpng(int width, int height, int type, int depth, bool interlaced,
+                      bool transparency, int filters = PNG_ALL_FILTERS) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const int channels = type == PNG_COLOR_TYPE_RGB          ? 3
+                       : type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                       : type == PNG_COLOR_TYPE_RGBA       ? 4
+                                                           : 1;
+  const size_t rowBytes = (static_cast<size_t>(width) * channels * depth + 7) / 8;
+  std::vector<Bytes> rows(static_cast<size_t>(height), Bytes(rowBytes));
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < rowBytes; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      rows[y][i] = (y % 3 == 0)   ? static_cast<uint8_t>(i * 7 + y)
+                   : (y % 3 == 1) ? static_cast<uint8_t>(seed >> 16)
+                                  : rows[y - 1][i];
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows)
+    pointers.push_back(row.data());
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the picture";
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, depth, type,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette;
+  std::vector<png_byte> alphas;
+  if (type == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < (1 << depth); ++i)
+      palette.push_back({static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11),
+                         static_cast<png_byte>(i * 5)});
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (transparency) {
+      alphas = {0, 128, 255, 7};
+      png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+    }
+  } else if (transparency) {
+    // The clear colour is the first pixel's, so some pixels have it.
+    png_color_16 clear{};
+    auto sample = [&](int k) {
+      if (depth == 16) return static_cast<png_uint_16>(rows[0][2 * k] << 8 | rows[0][2 * k + 1]);
+      if (depth == 8) return static_cast<png_uint_16>(rows[0][k]);
+      return static_cast<png_uint_16>(rows[0][0] >> (8 - depth));
+    };
+    clear.gray = sample(0);
+    clear.red = sample(0);
+    clear.green = sample(1);
+    clear.blue = sample(2);
+    png_set_tRNS(png, info, nullptr, 0, &clear);
+  }
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// What libpng makes of the bytes as 8-bit RGBA: palettes and grey expanded, tRNS as alpha,
+// 16-bit samples cut to their high byte.
+std::optional<Image> DecodeWithLibpng(const Bytes& bytes) {
+  struct Reader {
+    const Bytes* bytes;
+    size_t at;
+  } reader{&bytes, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Image image;
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return std::nullopt;
+  }
+  png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t length) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
+    if (r->bytes->size() - r->at < length) png_error(p, "read past the end");
+    std::memcpy(data, r->bytes->data() + r->at, length);
+    r->at += length;
+  });
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  image = Image(static_cast<int>(png_get_image_width(png, info)),
+                static_cast<int>(png_get_image_height(png, info)));
+  for (int y = 0; y < image.height(); ++y)
+    rows.push_back(reinterpret_cast<png_bytep>(&image.at(0, y)));
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return image;
+}
+
+void ExpectSamePixels(const Image& a, const Image& b) {
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if (a.at(x, y) == b.at(x, y)) continue;
+      if (++differing <= 3) {
+        const Rgba8 p = a.at(x, y), q = b.at(x, y);
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(p.r) << " " << int(p.g) << " "
+                      << int(p.b) << " " << int(p.a) << " against " << int(q.r) << " " << int(q.g)
+                      << " " << int(q.b) << " " << int(q.a);
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// The engine's PNG reader gives what libpng gives, for every colour type and bit depth,
+// interlaced or not, with and without transparency; and what it writes, libpng reads. (SDL_image,
+// the reader before, turned a grey image's clear colour, and a 16-bit colour image's, into an
+// opaque colour key.)
+TEST(ImageDecode, PngOfEveryKindReadsAsLibpngReadsIt) {
+  struct Kind {
+    int type;
+    int depth;
+  };
+  const Kind kinds[] = {
+      {PNG_COLOR_TYPE_GRAY, 1},        {PNG_COLOR_TYPE_GRAY, 2},    {PNG_COLOR_TYPE_GRAY, 4},
+      {PNG_COLOR_TYPE_GRAY, 8},        {PNG_COLOR_TYPE_GRAY, 16},   {PNG_COLOR_TYPE_RGB, 8},
+      {PNG_COLOR_TYPE_RGB, 16},        {PNG_COLOR_TYPE_PALETTE, 1}, {PNG_COLOR_TYPE_PALETTE, 2},
+      {PNG_COLOR_TYPE_PALETTE, 4},     {PNG_COLOR_TYPE_PALETTE, 8}, {PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+      {PNG_COLOR_TYPE_GRAY_ALPHA, 16}, {PNG_COLOR_TYPE_RGBA, 8},    {PNG_COLOR_TYPE_RGBA, 16},
+  };
+  // Odd sizes, one so small that some interlace passes are empty; each filter alone, and
+  // libpng's choice among them.
+  struct Shape {
+    int width, height, filters;
+  };
+  const Shape shapes[] = {{37, 23, PNG_FILTER_NONE},  {37, 23, PNG_FILTER_SUB},
+                          {37, 23, PNG_FILTER_UP},    {37, 23, PNG_FILTER_AVG},
+                          {37, 23, PNG_FILTER_PAETH}, {37, 23, PNG_ALL_FILTERS},
+                          {3, 2, PNG_ALL_FILTERS}};
+  for (const Kind& kind : kinds) {
+    for (bool interlaced : {false, true}) {
+      for (bool transparency : {false, true}) {
+        const bool canBeClear =
+            kind.type != PNG_COLOR_TYPE_GRAY_ALPHA && kind.type != PNG_COLOR_TYPE_RGBA;
+        if (transparency && !canBeClear) continue;
+        for (const Shape& shape : shapes) {
+          SCOPED_TRACE(::testing::Message()
+                       << "type " << kind.type << " depth " << kind.depth
+                       << (interlaced ? " interlaced" : "") << (transparency ? " with tRNS" : "")
+                       << " " << shape.width << "x" << shape.height << " filters "
+                       << shape.filters);
+          const Bytes bytes = WriteWithLibpng(shape.width, shape.height, kind.type, kind.depth,
+                                              interlaced, transparency, shape.filters);
+          std::optional<Image> expected = DecodeWithLibpng(bytes);
+          ASSERT_TRUE(expected);
+          std::optional<Image> decoded = Image::Decode(bytes.data(), bytes.size());
+          ASSERT_TRUE(decoded);
+          ExpectSamePixels(*decoded, *expected);
+        }
+      }
+    }
+  }
+  testing::TempDir dir;
+  const Bytes rgba = WriteWithLibpng(37, 23, PNG_COLOR_TYPE_RGBA, 8, false, false);
+  std::optional<Image> picture = Image::Decode(rgba.data(), rgba.size());
+  ASSERT_TRUE(picture);
+  ASSERT_TRUE(picture->SavePng(dir.path() / "written.png"));
+  std::optional<Image> reread = DecodeWithLibpng(ReadBytes(dir.path() / "written.png"));
+  ASSERT_TRUE(reread);
+  ExpectSamePixels(*reread, *picture);
 }
 
 // Every refusal gives none and one warning that says why; none of them reaches a crash.
@@ -129,6 +323,7 @@ TEST(ImageDecode, RefusesBadOrOversizedBytesWithAWarning) {
        "a chunk runs past the end"},
       {"png without its end chunk", Bytes(png.begin(), png.end() - 12),
        "a chunk runs past the end"},
+      {"png with a changed byte in its image data", Flipped(png, png.size() - 20), "CRC of IDAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
