@@ -98,12 +98,35 @@ int PassSpan(int size, int start, int step) {
   return size > start ? (size - start + step - 1) / step : 0;
 }
 
+// The predictor as the PNG standard gives it (a, then b, then c on ties), written so that the
+// compiler picks with conditional moves: the choice is unpredictable and branches cost more.
 inline uint8_t Paeth(int a, int b, int c) {
   const int pa = std::abs(b - c);
   const int pb = std::abs(a - c);
   const int pc = std::abs(a + b - 2 * c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  return static_cast<uint8_t>(pb <= pc ? b : c);
+  const int best = pb < pa ? b : a;
+  return static_cast<uint8_t>(pc < std::min(pa, pb) ? c : best);
+}
+
+// Paeth over a row of whole pixels of S bytes, the left and upper-left pixels kept in registers:
+// the S channels' chains run side by side instead of waiting on the byte just stored.
+template <size_t S>
+void PaethPixels(uint8_t* row, const uint8_t* prior, size_t n) {
+  int left[S], upperLeft[S];
+  for (size_t j = 0; j < S; ++j) {
+    row[j] = static_cast<uint8_t>(row[j] + prior[j]);
+    left[j] = row[j];
+    upperLeft[j] = prior[j];
+  }
+  for (size_t i = S; i + S <= n; i += S) {
+    for (size_t j = 0; j < S; ++j) {
+      const int up = prior[i + j];
+      const auto value = static_cast<uint8_t>(row[i + j] + Paeth(left[j], up, upperLeft[j]));
+      row[i + j] = value;
+      left[j] = value;
+      upperLeft[j] = up;
+    }
+  }
 }
 
 // Undoes a row's filter in place; `prior` is the row above, already unfiltered (zeros at the top).
@@ -126,6 +149,14 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size
         row[i] = static_cast<uint8_t>(row[i] + ((row[i - stride] + prior[i]) >> 1));
       return true;
     case 4:
+      if (n % stride == 0 && n >= stride && (stride == 3 || stride == 4)) {
+        if (stride == 3) {
+          PaethPixels<3>(row, prior, n);
+        } else {
+          PaethPixels<4>(row, prior, n);
+        }
+        return true;
+      }
       for (size_t i = 0; i < stride && i < n; ++i)
         row[i] = static_cast<uint8_t>(row[i] + prior[i]);
       for (size_t i = stride; i < n; ++i)
@@ -165,6 +196,11 @@ void ExpandRow(const uint8_t* row, int count, const PngLayout& layout, const Rgb
       }
       return;
     case kRgb:
+      if (depth == 8 && !clear.present) {
+        for (int k = 0; k < count; ++k, out += step, row += 3)
+          *out = {row[0], row[1], row[2], 255};
+        return;
+      }
       for (int k = 0; k < count; ++k, out += step) {
         if (depth == 8) {
           const uint8_t* s = row + 3 * k;
@@ -317,7 +353,8 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
     const int h = PassSpan(layout.height, passes[i].y0, passes[i].dy);
     if (w > 0 && h > 0) expected += static_cast<size_t>(h) * (1 + layout.rowBytes(w));
   }
-  std::vector<uint8_t> raw(expected);
+  // Every byte is written by the inflate before it is read: no need to clear it first.
+  const auto raw = std::make_unique_for_overwrite<uint8_t[]>(expected);
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(
       libdeflate_alloc_decompressor());
   if (!inflater) {
@@ -326,7 +363,7 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
   }
   size_t produced = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
-      inflater.get(), compressed.data(), compressed.size(), raw.data(), raw.size(), &produced);
+      inflater.get(), compressed.data(), compressed.size(), raw.get(), expected, &produced);
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
     why = "the PNG data is damaged: more image data than its size";
     return std::nullopt;
@@ -343,7 +380,7 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
   Image image(layout.width, layout.height);
   const size_t stride = static_cast<size_t>(layout.filterStride());
   std::vector<uint8_t> zeros(layout.rowBytes(layout.width), 0);
-  uint8_t* data = raw.data();
+  uint8_t* data = raw.get();
   for (int i = 0; i < passCount; ++i) {
     const Pass& pass = passes[i];
     const int w = PassSpan(layout.width, pass.x0, pass.dx);
