@@ -203,6 +203,13 @@ TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
   list.SetClip({100, 60, 130, 90});
   list.DrawImage(ring, Quad::Rect({90, 50}, {50, 50}));
   list.ClearClip();
+  // One-colour images are drawn as fills: stretched past the screen's edge and dimmed, opaque and
+  // tinted, turned.
+  Image white(8, 8, {255, 255, 255, 255});
+  Image amber(2, 2, {250, 180, 20, 200});
+  list.DrawImage(white, Quad::Rect({-300, -200}, {400, 260}), Color{0, 0, 0, 0.3f});
+  list.DrawImage(white, Quad::Rect({150, 5}, {40, 20}), Color{0.2f, 0.9f, 0.4f, 1});
+  list.DrawImage(amber, {{100, 100}, {20 * c, 20 * s}, {-20 * s, 20 * c}}, Color{1, 1, 1, 0.8f});
   window->Present(list);
   canvas->Present(list);
   Image a, b;
@@ -216,7 +223,15 @@ TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
   EXPECT_LT(d.fractionOver, 0.02) << d.Describe();
   // Inside the shapes they agree exactly or within a rounding step (a rotated image may take a
   // neighbouring texel: its inside is left to the statistics above).
-  for (auto [x, row] : {std::pair{18, 131}, {64, 115}, {25, 54}, {165, 35}, {115, 75}, {5, 5}}) {
+  for (auto [x, row] : {std::pair{18, 131},
+                        {64, 115},
+                        {25, 54},
+                        {165, 35},
+                        {115, 75},
+                        {5, 5},
+                        {170, 135},
+                        {103, 36},
+                        {50, 119}}) {
     const Rgba8 p = a.at(x, row), q = b.at(x, row);
     EXPECT_LE(std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b), 6)
         << "at " << x << "," << row << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b)

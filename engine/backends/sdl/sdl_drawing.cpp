@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/log.h"
 
@@ -14,6 +15,12 @@ uint8_t ToByte(float v) {
 
 SDL_Color ToSdl(Color c) {
   return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+
+// a * b / 255 rounded to nearest, as the canvas tints a texel.
+uint8_t MultiplyBytes(uint32_t a, uint32_t b) {
+  uint32_t x = a * b + 128;
+  return static_cast<uint8_t>((x + (x >> 8)) >> 8);
 }
 
 bool IsUpright(const Quad& quad) {
@@ -63,9 +70,21 @@ SdlFrameDrawer::CachedTexture* SdlFrameDrawer::TextureOf(const Image& image, uin
   }
   SDL_UpdateTexture(cached.texture, nullptr, image.data(), image.width() * 4);
   SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeNearest);
+  // One pass for both: every texel opaque (alpha is the top byte of each), every texel the first.
   const Rgba8* pixels = image.data();
   const size_t count = static_cast<size_t>(image.width()) * image.height();
-  cached.opaque = std::all_of(pixels, pixels + count, [](Rgba8 p) { return p.a == 255; });
+  uint32_t first = 0;
+  if (count > 0) std::memcpy(&first, pixels, 4);
+  bool opaque = true, uniform = true;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t texel;
+    std::memcpy(&texel, pixels + i, 4);
+    opaque &= (texel >> 24) == 0xFF;
+    uniform &= texel == first;
+  }
+  cached.opaque = opaque;
+  cached.uniform = uniform && count > 0;
+  if (cached.uniform) cached.texel = pixels[0];
   return &cached;
 }
 
@@ -120,10 +139,20 @@ bool SdlFrameDrawer::Draw(const DrawList& list) {
     }
     if (clipRect && clipRect->empty()) continue;
     const Quad& q = command.quad;
-    const SDL_Color color = ToSdl(command.color);
     CachedTexture* cached = command.image ? TextureOf(*command.image, command.imageId) : nullptr;
     if (command.image && !cached) continue;
     SDL_Texture* texture = cached ? cached->texture : nullptr;
+    SDL_Color color = ToSdl(command.color);
+    if (cached && cached->uniform) {
+      // An image of one colour (a stretched white pixel behind a panel, a dimmer) is a fill of
+      // that colour under the tint: SDL's software renderer fills a rectangle many times faster
+      // than it stretches and blends a texture over it.
+      const Rgba8 t = cached->texel;
+      color = {MultiplyBytes(t.r, color.r), MultiplyBytes(t.g, color.g),
+               MultiplyBytes(t.b, color.b), MultiplyBytes(t.a, color.a)};
+      texture = nullptr;
+      if (color.a == 0) continue;
+    }
     if (texture) {
       // Blending an opaque texel under an opaque tint gives the texel: the software renderer's
       // copy without blending is several times faster.
@@ -138,6 +167,9 @@ bool SdlFrameDrawer::Draw(const DrawList& list) {
         SDL_SetTextureAlphaMod(texture, color.a);
         SDL_RenderCopy(renderer_, texture, nullptr, &rect);
       } else {
+        // An opaque fill replaces what is under it: no blending (the plain fill is faster).
+        SDL_SetRenderDrawBlendMode(renderer_,
+                                   color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
         SDL_RenderFillRect(renderer_, &rect);
       }
@@ -151,6 +183,10 @@ bool SdlFrameDrawer::Draw(const DrawList& list) {
     for (int i = 0; i < 4; ++i)
       vertices[i] = {{corners[i].x, h - corners[i].y}, color, uv[i]};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    if (!texture) {
+      SDL_SetRenderDrawBlendMode(renderer_,
+                                 color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    }
     SDL_RenderGeometry(renderer_, texture, vertices, 4, kIndices, 6);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);

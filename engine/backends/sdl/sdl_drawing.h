@@ -48,7 +48,9 @@ class SdlFrameDrawer {
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
     int64_t lastUsed = 0;
-    bool opaque = false;  // every texel opaque: drawn untinted or with an opaque tint, no blend
+    bool opaque = false;   // every texel opaque: drawn untinted or with an opaque tint, no blend
+    bool uniform = false;  // every texel `texel`: drawn as a fill of that colour under the tint
+    Rgba8 texel{};
   };
   CachedTexture* TextureOf(const Image& image, uint64_t id);
   void DropUnused();
