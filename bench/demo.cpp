@@ -100,8 +100,10 @@ bool Run(const std::vector<std::string>& args) {
 
 std::vector<std::string> GameStart() {
   const fs::path data = fs::temp_directory_path() / "keyhole-bench-demo-cold-start";
-  return {KEYHOLE_GAME_PROGRAM, "--scene",           LevelName(),  "--frames",   "1",
-          "--content",          KEYHOLE_CONTENT_DIR, "--data-dir", data.string()};
+  // The sdl backend named: left to choose, the game runs headless where there is no display.
+  return {KEYHOLE_GAME_PROGRAM, "--backend",  "sdl",        "--scene",
+          LevelName(),          "--frames",   "1",          "--content",
+          KEYHOLE_CONTENT_DIR,  "--data-dir", data.string()};
 }
 
 void BM_ColdStart(benchmark::State& state) {
