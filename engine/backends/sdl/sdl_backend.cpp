@@ -131,7 +131,8 @@ class MixerAudio final : public AudioDevice {
     return it == voices_.end() ? 0.0 : (SDL_GetTicks64() - it->second.started) / 1000.0;
   }
   void Advance(double seconds) override {
-    if (presented_ && state_ == State::Closed) Open();
+    ++frames_;
+    if (started() && state_ == State::Closed) Open();
     if (state_ == State::Silent) {
       silent_.Advance(seconds);
       for (auto& [id, voice] : waiting_)
@@ -140,7 +141,7 @@ class MixerAudio final : public AudioDevice {
       return;
     }
     if (state_ != State::Open) return;
-    if (presented_ && !waiting_.empty()) {
+    if (started() && !waiting_.empty()) {
       std::map<VoiceId, Waiting> starting;
       starting.swap(waiting_);
       for (auto& [id, voice] : starting)
@@ -155,6 +156,9 @@ class MixerAudio final : public AudioDevice {
 
  private:
   enum class State { Closed, Open, Silent };
+  // Whether sound may start: a frame is on the screen, or a second frame is under way without
+  // one (a window that cannot show frames must not keep its voices waiting for ever).
+  bool started() const { return presented_ || frames_ > 1; }
   struct Voice {
     int channel;
     Uint64 started;
@@ -206,6 +210,7 @@ class MixerAudio final : public AudioDevice {
   std::map<VoiceId, Waiting> waiting_;  // asked for before the mixer opened or a frame was shown
   HeadlessAudio silent_;                // the voices once the mixer could not be opened
   bool presented_ = false;
+  int64_t frames_ = 0;  // Advance calls
   VoiceId lastVoice_ = 0;
 };
 
