@@ -116,6 +116,10 @@ struct DrawLists {
   // Brings the lists up to date before a frame draws; with `readKeys` the order keys and
   // anchors are read as well (else only when something asked for it).
   void Refresh(bool readKeys);
+  // Drops the entries of widgets that left. Never while a drawing loop walks the entries (it
+  // goes by index); also run before each frame's input, since a frame that is not drawn (the
+  // level tools run without drawing) would otherwise keep every hole.
+  void Compact();
   void RefreshOverlays();
   // Whether an entry's order keys or anchoring differ from those it was sorted and listed by.
   bool KeysChanged(const DrawEntry& entry) const;
@@ -204,20 +208,23 @@ void DrawLists::Sort() {
   ++sorts;
 }
 
-void DrawLists::Refresh(bool readKeys) {
-  if (holes) {
-    // Compacting keeps the order; the slots of the entries that moved follow.
-    size_t out = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (!entries[i].component) continue;
-      if (out != i) entries[out] = entries[i];
-      *entries[out].slot = static_cast<int>(out);
-      ++out;
-    }
-    entries.resize(out);
-    holes = false;
-    rekey = true;  // the anchored list may name a widget that left
+void DrawLists::Compact() {
+  if (!holes) return;
+  // Compacting keeps the order; the slots of the entries that moved follow.
+  size_t out = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].component) continue;
+    if (out != i) entries[out] = entries[i];
+    *entries[out].slot = static_cast<int>(out);
+    ++out;
   }
+  entries.resize(out);
+  holes = false;
+  rekey = true;  // the anchored list may name a widget that left
+}
+
+void DrawLists::Refresh(bool readKeys) {
+  Compact();
   engine::SceneManager& scenes = engine::scenes();
   const uint64_t persistent = scenes.persistentScene().structureVersion();
   const uint64_t active = scenes.activeScene() ? scenes.activeScene()->structureVersion() : 0;
@@ -357,6 +364,10 @@ int64_t DrawListSorts() {
   return ListsOf(engine::engine()).sorts;
 }
 
+size_t DrawListLength() {
+  return ListsOf(engine::engine()).entries.size();
+}
+
 std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   DrawLists& lists = ListsOf(engine::engine());
   lists.Refresh(true);
@@ -480,7 +491,8 @@ void InstallToolkit(engine::Engine& engine) {
            lists.Leave(kind, slot);
          }
        }});
-  engine.AddInputHook(kToolkitHookOrder, [&engine, &dispatcher] {
+  engine.AddInputHook(kToolkitHookOrder, [&engine, &dispatcher, &lists] {
+    lists.Compact();
     Root::UpdateAll(engine);
     dispatcher.ProcessInput();
   });

@@ -44,5 +44,8 @@ void PanelsChanged();
 // How many times the current engine's draw lists were sorted (tests tell a frame that re-sorted
 // from one that did not).
 int64_t DrawListSorts();
+// How many entries the current engine's draw list holds, the places of widgets that left and
+// were not dropped yet included.
+size_t DrawListLength();
 
 }  // namespace keyhole::toolkit

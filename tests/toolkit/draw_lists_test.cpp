@@ -89,6 +89,27 @@ TEST(DrawLists, WidgetsKeepTheirHierarchyPlaceThroughHidingAndFollowTheTree) {
   EXPECT_EQ(Centre(engine), kGreen);
 }
 
+// Frames that are not drawn (the level tools run so) still drop the places of widgets that
+// left: a widget turned on and off again and again must not grow the list.
+TEST(DrawLists, UndrawnFramesDropTheWidgetsThatLeft) {
+  keyhole::testing::TestGameOptions options;
+  options.renderFrames = false;
+  keyhole::testing::TestGame game(options);
+  Sprite* a = nullptr;
+  LoadUiScene(game, [&](testing::UiScene& ui) {
+    a = AddSquare(*ui.cameraNode, "A", {1, 0, 0, 1});
+    AddSquare(*ui.cameraNode, "B", {0, 1, 0, 1});
+  });
+  const size_t settled = DrawListLength();
+  for (int i = 0; i < 200; ++i) {
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+    game.Step();
+  }
+  EXPECT_LE(DrawListLength(), settled + 1);
+  EXPECT_EQ(Order(), "AB");
+}
+
 // The drawing loop looks at the anchors as it goes: one set in place after idle frames, or
 // dropped, or whose panel is switched off, is followed from the next frame on.
 TEST(DrawLists, AnchorsSetOrDroppedInPlaceAreFollowedTheNextFrame) {
