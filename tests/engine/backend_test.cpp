@@ -133,11 +133,14 @@ TEST_F(SdlBackend, VoicesKeepTimeWhenTheMixerCannotOpen) {
     Scene& scene = *engine.scenes().activeScene();
     auto* once = scene.CreateNode("Once")->AddComponent<AudioPlayer>();
     auto* looping = scene.CreateNode("Loop")->AddComponent<AudioPlayer>();
-    once->clip = engine.resources().Sound("Tap the screen");
+    once->clip = engine.resources().Sound("win");  // long enough to outlast slow first frames
     looping->clip = engine.resources().Sound("bell");
     ASSERT_NE(once->clip, nullptr);
     ASSERT_NE(looping->clip, nullptr);
     looping->loop = true;
+    // From the ask: the frames before the mixer was tried count towards the clip (they may be
+    // slow on a loaded machine).
+    const auto start = std::chrono::steady_clock::now();
     once->Play();
     looping->Play();
     engine.Step();  // shown: the mixer opens on the next frame
@@ -145,7 +148,6 @@ TEST_F(SdlBackend, VoicesKeepTimeWhenTheMixerCannotOpen) {
     EXPECT_TRUE(log.Contains("No audio device")) << "the reason is in the log";
     EXPECT_TRUE(once->isPlaying());
     EXPECT_EQ(engine.backend().audio().playingCount(), 2);
-    const auto start = std::chrono::steady_clock::now();
     while (once->isPlaying() &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
