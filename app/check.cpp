@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/solve/touch_audit.h"
+#include "toolkit/localization.h"
 
 namespace keyhole::app {
 namespace {
@@ -40,23 +42,35 @@ std::vector<std::string> SceneNames(const fs::path& root) {
   return names;
 }
 
-// Each scene run headless on each audit screen, its first frames played, then audited.
-void AuditTouchTargets(const fs::path& dataDir, engine::content::Diagnostics& out) {
+// Each scene run headless on each audit screen in each language of the content (the themed
+// buttons take each language's metrics, the labels its texts), its first frames played, then
+// audited; a finding that holds in every language is one line.
+void AuditTouchTargets(const fs::path& dataDir, const std::vector<std::string>& languages,
+                       engine::content::Diagnostics& out) {
+  // Without a localisation table, one run in no language at all.
+  std::vector<std::optional<std::string>> runs(languages.begin(), languages.end());
+  if (runs.empty()) runs.emplace_back();
   for (const std::string& scene : SceneNames(checkFolder)) {
     for (auto [width, height] : kAuditScreens) {
-      engine::EngineConfig config;
-      config.backend = "headless";
-      config.contentDir = checkFolder;
-      config.dataDir = dataDir;
-      config.renderFrames = false;
-      config.width = width;
-      config.height = height;
-      engine::Engine engine(config);
-      if (!engine.scenes().LoadSceneNow(scene)) continue;  // the checker reports why
-      for (int i = 0; i < 2; ++i)
-        engine.Step();
-      for (solve::TouchFinding& finding : solve::AuditTouchTargets(engine))
-        out.items.push_back({"Scenes/" + scene + ".json", 0, 0, finding.node, finding.message});
+      std::vector<std::vector<solve::TouchFinding>> findings;
+      for (const std::optional<std::string>& language : runs) {
+        engine::EngineConfig config;
+        config.backend = "headless";
+        config.contentDir = checkFolder;
+        config.dataDir = dataDir;
+        config.renderFrames = false;
+        config.width = width;
+        config.height = height;
+        config.language = language;
+        engine::Engine engine(config);
+        if (!engine.scenes().LoadSceneNow(scene)) break;  // the checker reports why
+        for (int i = 0; i < 2; ++i)
+          engine.Step();
+        findings.push_back(solve::AuditTouchTargets(engine));
+      }
+      if (findings.size() != runs.size()) continue;
+      for (const solve::TouchFinding& finding : solve::MergeLanguages(languages, findings))
+        out.items.push_back({"Scenes/" + scene + ".json", 0, 0, finding.node, finding.message()});
     }
   }
 }
@@ -75,12 +89,14 @@ int RunCheck() {
   config.dataDir = data.path();
   config.renderFrames = false;
   engine::content::CheckReport report;
+  std::vector<std::string> languages;
   {
     engine::Engine engine(config);
     report = engine::content::CheckContent(checkFolder);
+    if (report.problems.empty()) languages = toolkit::Localization::Of(engine).knownLanguages();
   }
   // The audit runs the game: only over content the game can read.
-  if (report.problems.empty()) AuditTouchTargets(data.path(), report.problems);
+  if (report.problems.empty()) AuditTouchTargets(data.path(), languages, report.problems);
   for (const auto& problem : report.problems.items)
     std::printf("%s\n", problem.ToString().c_str());
   std::printf("%zu problem%s in %zu scene%s and %zu template%s\n", report.problems.items.size(),
