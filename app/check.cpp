@@ -2,8 +2,9 @@
 // without running it and prints one line per problem: the loader's and the engine checker's own,
 // then those of the checks that upper layers register (engine/content/check.h), such as the
 // game's singleton check. Then, when all that is clean, every scene runs on the smallest screens
-// the game supports and its tap targets are audited (game/solve/touch_audit.h). Exit status: 0
-// clean, 1 problems found, 2 usage errors (such as a folder that does not exist).
+// the game supports, in each language of the content, and its tap targets are audited
+// (game/solve/touch_audit.h). Exit status: 0 clean, 1 problems found, 2 usage errors (such as a
+// folder that does not exist).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -63,6 +64,8 @@ void AuditTouchTargets(const fs::path& dataDir, const std::vector<std::string>& 
         config.height = height;
         config.language = language;
         engine::Engine engine(config);
+        // As the game would choose it, for content without a game manager to choose.
+        if (language) toolkit::Localization::Of(engine).SetCurrentLanguage(*language);
         if (!engine.scenes().LoadSceneNow(scene)) break;  // the checker reports why
         for (int i = 0; i < 2; ++i)
           engine.Step();

@@ -93,15 +93,18 @@ std::string Overhang(engine::Engine& engine, const toolkit::TouchTarget& target,
       toolkit::TouchDispatcher::Get().FindCameraForLayer(target.node->layer());
   const engine::Camera* camera = eventCamera ? eventCamera->sceneCamera() : nullptr;
   auto shownAt = [&](glm::vec2 point) {
-    return !camera || !toolkit::Panel::ClipsOut(*target.node,
-                                                camera->ScreenToWorldPoint({point, 0.0f}));
+    return !camera ||
+           !toolkit::Panel::ClipsOut(*target.node, camera->ScreenToWorldPoint({point, 0.0f}));
   };
   std::string out;
   for (int edge = 0; edge < 4; ++edge) {
     if (past[edge] <= kSlackPixels) continue;
     // The two corners on that side.
     const bool x = edge < 2;
-    const float at = edge == 0 ? box.min.x : edge == 1 ? box.max.x : edge == 2 ? box.min.y : box.max.y;
+    const float at = edge == 0   ? box.min.x
+                     : edge == 1 ? box.max.x
+                     : edge == 2 ? box.min.y
+                                 : box.max.y;
     const glm::vec2 a = x ? glm::vec2(at, box.min.y) : glm::vec2(box.min.x, at);
     const glm::vec2 b = x ? glm::vec2(at, box.max.y) : glm::vec2(box.max.x, at);
     if (!shownAt(a) && !shownAt(b)) continue;
@@ -187,7 +190,7 @@ struct Auditor {
         const glm::vec2 points = overlap * pointsPerPixel;
         Add(paths[buttons[a].first], Kind::Overlap, paths[buttons[b].first],
             fmt::format("tap target overlaps {} by {:.0f}x{:.0f} points at {}",
-                        paths[buttons[b].first], std::ceil(points.x), std::ceil(points.y),
+                        paths[buttons[b].first], std::round(points.x), std::round(points.y),
                         Screen()),
             "a tap near their shared edge may reach the one not aimed at");
       }
@@ -236,8 +239,8 @@ std::vector<TouchFinding> MergeLanguages(const std::vector<std::string>& languag
   std::map<std::tuple<std::string, std::string, std::string>, size_t> index;
   for (size_t i = 0; i < findings.size(); ++i) {
     for (const TouchFinding& finding : findings[i]) {
-      auto [it, fresh] =
-          index.emplace(std::make_tuple(finding.node, finding.subject, finding.problem), out.size());
+      auto [it, fresh] = index.emplace(
+          std::make_tuple(finding.node, finding.subject, finding.problem), out.size());
       if (fresh) {
         out.push_back(finding);
         holdsIn.emplace_back();

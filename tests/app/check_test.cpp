@@ -50,6 +50,42 @@ TEST(CheckTool, TapTargetsUnder44PointsAndCoveredOnesAreFindings) {
   }
   EXPECT_FALSE(run.Has("UI Root/Fine")) << run.output;
   EXPECT_FALSE(run.Has("UI Root/Cover:")) << run.output;
+  // The fixture has English and German texts; these hold in both, so they name neither.
+  EXPECT_FALSE(
+      run.Has("Scenes/Targets.json: UI Root/Small: tap target 30x30 points at 1024x768 in"))
+      << run.output;
+}
+
+// The same fixture's menu, in each language of its table: themed buttons spaced for English that
+// overlap in German's wider metrics, a button past the right edge of every screen and one cut by
+// the left edge of the 4:3 one; two room objects lying over each other are no finding.
+TEST(CheckTool, OverlappingInterfaceButtonsAndTargetsOffTheScreenAreFindings) {
+  ToolRun run = Check(FixtureDir("touch").string());
+  EXPECT_EQ(run.status, 1) << run.output;
+  const std::string overlap =
+      "Scenes/Menu.json: UI Root/Ok: tap target overlaps UI Root/No by 20x72 points at ";
+  const struct {
+    std::string line;
+    bool found;
+  } cases[] = {
+      {overlap + "1024x768 in German: a tap near their shared edge may reach the one not aimed at",
+       true},
+      {overlap + "1334x750 in German: ", true},
+      {overlap + "1024x768: ", false},  // not in English
+      {"UI Root/No: tap target overlaps", false},
+      {"Scenes/Menu.json: UI Root/Gone: tap target at 1024x768: wholly off the screen: no tap "
+       "reaches it",
+       true},
+      {"Scenes/Menu.json: UI Root/Gone: tap target at 1334x750: wholly off the screen", true},
+      {"Scenes/Menu.json: UI Root/Cut: tap target at 1024x768: partly off the screen: 30 points "
+       "past the left edge",
+       true},
+      {"UI Root/Cut: tap target at 1334x750", false},  // 16:9 is wider
+      {"UI Root/Table", false},
+      {"UI Root/Key", false},
+  };
+  for (const auto& expected : cases)
+    EXPECT_EQ(run.Has(expected.line), expected.found) << expected.line << "\n" << run.output;
 }
 
 TEST(CheckTool, AFolderWithNothingToCheckIsNotClean) {
