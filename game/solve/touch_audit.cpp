@@ -79,6 +79,15 @@ void PlaceAnchoredWidgets() {
   });
 }
 
+// Whether the screen point of the target is drawn, not cut away by a clipping panel above it.
+bool ShownAt(const toolkit::TouchTarget& target, glm::vec2 point) {
+  toolkit::EventCamera* eventCamera =
+      toolkit::TouchDispatcher::Get().FindCameraForLayer(target.node->layer());
+  const engine::Camera* camera = eventCamera ? eventCamera->sceneCamera() : nullptr;
+  return !camera ||
+         !toolkit::Panel::ClipsOut(*target.node, camera->ScreenToWorldPoint({point, 0.0f}));
+}
+
 // How far the target reaches past each edge of the screen, in points, where no clipping panel
 // cuts it away anyway: "12 points past the left edge, 5 past the bottom"; empty when on it.
 std::string Overhang(engine::Engine& engine, const toolkit::TouchTarget& target,
@@ -88,18 +97,11 @@ std::string Overhang(engine::Engine& engine, const toolkit::TouchTarget& target,
   const toolkit::ScreenBox& box = target.box;
   const float past[4] = {-box.min.x, box.max.x - width, -box.min.y, box.max.y - height};
   const char* const edges[4] = {"left", "right", "bottom", "top"};
-  // A corner past an edge that a clipping panel leaves out is cut by the panel, not the screen.
-  toolkit::EventCamera* eventCamera =
-      toolkit::TouchDispatcher::Get().FindCameraForLayer(target.node->layer());
-  const engine::Camera* camera = eventCamera ? eventCamera->sceneCamera() : nullptr;
-  auto shownAt = [&](glm::vec2 point) {
-    return !camera ||
-           !toolkit::Panel::ClipsOut(*target.node, camera->ScreenToWorldPoint({point, 0.0f}));
-  };
   std::string out;
   for (int edge = 0; edge < 4; ++edge) {
     if (past[edge] <= kSlackPixels) continue;
-    // The two corners on that side.
+    // The two corners on that side: when a clipping panel leaves both out, the panel cuts the
+    // target there, not the screen.
     const bool x = edge < 2;
     const float at = edge == 0   ? box.min.x
                      : edge == 1 ? box.max.x
@@ -107,12 +109,25 @@ std::string Overhang(engine::Engine& engine, const toolkit::TouchTarget& target,
                                  : box.max.y;
     const glm::vec2 a = x ? glm::vec2(at, box.min.y) : glm::vec2(box.min.x, at);
     const glm::vec2 b = x ? glm::vec2(at, box.max.y) : glm::vec2(box.max.x, at);
-    if (!shownAt(a) && !shownAt(b)) continue;
+    if (!ShownAt(target, a) && !ShownAt(target, b)) continue;
     out += fmt::format("{}{:.0f}{} past the {} edge", out.empty() ? "" : ", ",
-                       std::ceil(past[edge] * pointsPerPixel), out.empty() ? " points" : "",
+                       std::round(past[edge] * pointsPerPixel), out.empty() ? " points" : "",
                        edges[edge]);
   }
   return out;
+}
+
+// Wholly off the screen, and not parked outside a clipping panel (a carousel's spare tile).
+bool WhollyOff(engine::Engine& engine, const toolkit::TouchTarget& target) {
+  const toolkit::ScreenBox& box = target.box;
+  if (box.max.x > 0 && box.max.y > 0 && box.min.x < static_cast<float>(engine.screenWidth()) &&
+      box.min.y < static_cast<float>(engine.screenHeight()))
+    return false;
+  for (glm::vec2 corner :
+       {box.min, box.max, glm::vec2(box.min.x, box.max.y), glm::vec2(box.max.x, box.min.y)}) {
+    if (ShownAt(target, corner)) return true;
+  }
+  return false;
 }
 
 struct Auditor {
@@ -132,7 +147,6 @@ struct Auditor {
 
   void Run() {
     PlaceAnchoredWidgets();
-    const auto width = static_cast<float>(engine.screenWidth());
     const auto height = static_cast<float>(engine.screenHeight());
     const float pointsPerPixel = options.designHeight / height;
     std::vector<toolkit::TouchTarget> targets = toolkit::FindTouchTargets();
@@ -147,10 +161,8 @@ struct Auditor {
       const toolkit::TouchTarget& target = targets[i];
       const std::string& path = paths[i];
       const bool modal = Modal(engine, *target.node);
-      const bool off = target.box.max.x <= 0 || target.box.max.y <= 0 ||
-                       target.box.min.x >= width || target.box.min.y >= height;
       if (!modal && !PictureOff(*target.node)) {
-        if (off) {
+        if (WhollyOff(engine, target)) {
           Add(path, Kind::OffScreen, {}, fmt::format("tap target at {}", Screen()),
               "wholly off the screen: no tap reaches it");
         } else if (std::string past = Overhang(engine, target, pointsPerPixel); !past.empty()) {
