@@ -79,6 +79,17 @@ RoutineId RoutineScheduler::Invoke(double delay, std::function<void()> call, con
   return id;
 }
 
+bool RoutineScheduler::HasPendingCallSince(
+    RoutineId mark, const std::function<bool(const Object* owner)>& counts) const {
+  for (const Call& call : calls_) {
+    if (call.id <= mark) continue;
+    const Object* owner = call.owner.get();
+    if (call.hasOwner && !owner) continue;
+    if (counts(owner)) return true;
+  }
+  return false;
+}
+
 bool RoutineScheduler::CancelInvoke(RoutineId id) {
   return std::erase_if(calls_, [&](const Call& c) { return c.id == id; }) > 0;
 }

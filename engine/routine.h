@@ -102,6 +102,13 @@ class RoutineScheduler {
   size_t activeCount() const { return routines_.size() + calls_.size(); }
   // Delayed calls not yet made.
   size_t pendingCalls() const { return calls_.size(); }
+  // The last id handed out: routines and calls started later have greater ids.
+  RoutineId lastId() const { return lastId_; }
+  // Whether a delayed call made after `mark` is still to be made, among those `counts` accepts.
+  // It is given the call's owner: nullptr for a call without one; a call whose owner is gone or
+  // set aside (it waits for its owner's return) is not offered.
+  bool HasPendingCallSince(RoutineId mark,
+                           const std::function<bool(const Object* owner)>& counts) const;
 
   // One pass: due delayed calls, then routines whose wait is over.
   void Run(double now, int64_t frame);

@@ -161,11 +161,11 @@ void LevelSolver::Prepare() {
         inventory->AddedObject.Subscribe([this](InventoryObject* item) { taken_.insert(item); });
   }
   // The level's first frames: it rests before the search starts.
-  pendingCallsAtRest_ = engine_.routines().pendingCalls();
+  restMark_ = engine_.routines().lastId();
   Move start;
   Rest(start);
   startRest_ = start.rest;
-  pendingCallsAtRest_ = engine_.routines().pendingCalls();
+  restMark_ = engine_.routines().lastId();
 }
 
 void LevelSolver::CollectContent() {
@@ -541,11 +541,26 @@ bool LevelSolver::Busy() const {
   return false;
 }
 
-// At rest: nothing waits for the end of a frame, no delayed call is due beyond those of the level
-// at rest, nothing moves on its own.
+// Whether a delayed call of the level made since it first came to rest is still to be made. The
+// calls pending then stay (the level's own timers at rest); those of objects kept across loads
+// are the program's (a service's polling timer), not the level's. Which calls are pending is not
+// part of a state: a call left pending when a state is captured would run in whatever state
+// comes next (a panel's packing 0.1 s after a removal, in another state's cells).
+bool LevelSolver::LevelCallsPending() const {
+  const engine::Scene* persistent = &engine_.scenes().persistentScene();
+  return engine_.routines().HasPendingCallSince(
+      restMark_, [persistent](const engine::Object* owner) {
+        const engine::Node* node = dynamic_cast<const engine::Node*>(owner);
+        if (const auto* component = dynamic_cast<const engine::Component*>(owner))
+          node = &component->node();
+        return !node || node->scene() != persistent;
+      });
+}
+
+// At rest: nothing waits for the end of a frame, no delayed call of the level is due, nothing
+// moves on its own.
 bool LevelSolver::Settled() const {
-  return !engine_.HasFrameWorkPending() &&
-         engine_.routines().pendingCalls() <= pendingCallsAtRest_ && !Busy();
+  return !engine_.HasFrameWorkPending() && !LevelCallsPending() && !Busy();
 }
 
 void LevelSolver::Rest(Move& move) {

@@ -195,6 +195,7 @@ class LevelSolver {
   void Rest(Move& move);
   bool Busy() const;
   bool Settled() const;
+  bool LevelCallsPending() const;
   std::vector<Move> PathTo(uint32_t state) const;
 
   engine::Engine& engine_;
@@ -212,7 +213,7 @@ class LevelSolver {
   std::string rest_[2];
   bool exitReached_ = false;
   uint32_t goalMask_ = 0;
-  size_t pendingCallsAtRest_ = 0;
+  uint64_t restMark_ = 0;  // the scheduler's last id when the level first rested
   int startRest_ = 0;
   size_t restless_ = 0;
   size_t played_ = 0;

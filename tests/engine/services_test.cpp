@@ -93,6 +93,30 @@ TEST(Routines, WaitSecondsAndDelayedCallsUseGameTime) {
   EXPECT_TRUE(done);
 }
 
+// What the level solver asks to know that a move's delayed work is done: the calls made since a
+// mark, those of a gone owner left out, the rest as the caller's filter has them.
+TEST(Routines, PendingCallsSinceAMark) {
+  TestGame game(Plain());
+  auto any = [](const Object*) { return true; };
+  routines().Invoke(5.0, [] {});
+  const RoutineId mark = routines().lastId();
+  EXPECT_FALSE(routines().HasPendingCallSince(mark, any));
+  Node* owner = game.scene().CreateNode("Owner");
+  routines().Invoke(
+      0.1, [] {}, owner);
+  EXPECT_TRUE(routines().HasPendingCallSince(mark, any));
+  EXPECT_FALSE(
+      routines().HasPendingCallSince(mark, [owner](const Object* of) { return of != owner; }));
+  Destroy(owner);
+  game.Step(1);
+  EXPECT_FALSE(routines().HasPendingCallSince(mark, any));
+  routines().Invoke(0.1, [] {});
+  EXPECT_TRUE(routines().HasPendingCallSince(mark, any));
+  game.Step(7);
+  EXPECT_FALSE(routines().HasPendingCallSince(mark, any));
+  EXPECT_EQ(routines().pendingCalls(), 1u);  // the one made before the mark
+}
+
 TEST(Input, KeysAndTouchesReadPerFrame) {
   TestGame game(Plain());
   Input& in = game.engine().input();

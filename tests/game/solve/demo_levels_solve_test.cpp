@@ -5,9 +5,10 @@
 // The search is bounded so the suite stays cheap: 8,000 states a level in optimised builds, 600
 // in sanitizer builds (several times slower). A level whose search completes within the bound is
 // proved here, finishable and free of soft-locks but those known; every level's search checks
-// what it reaches: the paths to the first states it found play back as found, every move comes to
-// rest, every minigame solution it played won. The full proof of every level (the largest take tens
-// of seconds) runs in bench/solve.cpp, which reports each level's time, states and findings.
+// what it reaches: the paths to states found all through the search play back as found, every
+// move comes to rest, every minigame solution it played won. The full proof of every level (the
+// largest take tens of seconds) runs in bench/solve.cpp, which reports each level's time, states
+// and findings.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -26,13 +27,15 @@
 namespace keyhole::testing {
 namespace {
 
+// The paths to every kPlayedBackEvery-th state found are played back again (about 1,100 paths,
+// a second a level, in optimised builds).
 #if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
 constexpr size_t kStates = 600;
+constexpr size_t kPlayedBackEvery = 61;
 #else
 constexpr size_t kStates = 8000;
+constexpr size_t kPlayedBackEvery = 7;
 #endif
-// Paths played back again: every 61st of the first 600 states.
-constexpr size_t kPlayedBack = 600;
 
 // Soft-locks the content still has, by level and the node of the move that enters them. A fix
 // in the content makes its entry fail here: take it out then.
@@ -72,14 +75,11 @@ TEST_P(DemoLevel, IsSolvableAndSoftLockFree) {
   EXPECT_EQ(report.restless, 0u);
   EXPECT_TRUE(report.macroFailures.empty());
   EXPECT_FALSE(report.inexact);
-  if (!report.complete) {
-    for (size_t state = 1; state < std::min(solver.StateCount(), kPlayedBack); state += 61) {
-      std::vector<std::string> differences = solver.VerifyPath(state);
-      EXPECT_TRUE(differences.empty())
-          << level << " state " << state << ": " << differences.front();
-    }
-    return;
+  for (size_t state = 1; state < solver.StateCount(); state += kPlayedBackEvery) {
+    std::vector<std::string> differences = solver.VerifyPath(state);
+    EXPECT_TRUE(differences.empty()) << level << " state " << state << ": " << differences.front();
   }
+  if (!report.complete) return;
   ASSERT_TRUE(report.solvable) << level;
   std::set<std::pair<std::string, std::string>> found;
   for (const auto& lock : report.softLocks) {
