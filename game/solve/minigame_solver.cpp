@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "engine/node.h"
 #include "engine/physics.h"
@@ -95,6 +96,18 @@ struct SearchResult {
   bool presolved = false;
   std::vector<int32_t> moves;
 };
+
+// A solver's result from its search, the solution's moves still to be filled in.
+MinigameResult ResultOf(std::string kind, const SearchResult& found) {
+  MinigameResult result;
+  result.kind = std::move(kind);
+  result.solvable = found.optimalMoves >= 0;
+  result.presolved = found.presolved;
+  result.optimalMoves = found.optimalMoves;
+  result.configurations = found.configurations;
+  result.complete = found.complete;
+  return result;
+}
 
 // `expand(config, next, emit)` calls emit(move) with `next` filled for each successor;
 // `wins(config)` judges the rule.
@@ -514,13 +527,7 @@ std::optional<MinigameResult> SolveTracks(Minigame& minigame, const PositionRule
         return true;
       },
       maxConfigurations);
-  MinigameResult result;
-  result.kind = "tracks";
-  result.solvable = found.optimalMoves >= 0;
-  result.presolved = found.presolved;
-  result.optimalMoves = found.optimalMoves;
-  result.configurations = found.configurations;
-  result.complete = found.complete;
+  MinigameResult result = ResultOf("tracks", found);
   result.pieces = pieces;
   for (int32_t code : found.moves) {
     Move move;
@@ -692,13 +699,7 @@ std::optional<MinigameResult> SolveTurns(Minigame& minigame, const RotationRule&
         return true;
       },
       maxConfigurations);
-  MinigameResult result;
-  result.kind = taps ? "turning pieces" : "dials";
-  result.solvable = found.optimalMoves >= 0;
-  result.presolved = found.presolved;
-  result.optimalMoves = found.optimalMoves;
-  result.configurations = found.configurations;
-  result.complete = found.complete;
+  MinigameResult result = ResultOf(taps ? "turning pieces" : "dials", found);
   result.pieces = pieces;
   for (int32_t code : found.moves) {
     const TurnMove& turn = moves[static_cast<size_t>(code / 2)];
@@ -823,13 +824,7 @@ std::optional<MinigameResult> SolveSequences(Minigame& minigame, const StateRule
         return true;
       },
       maxConfigurations);
-  MinigameResult result;
-  result.kind = "sequences";
-  result.solvable = found.optimalMoves >= 0;
-  result.presolved = found.presolved;
-  result.optimalMoves = found.optimalMoves;
-  result.configurations = found.configurations;
-  result.complete = found.complete;
+  MinigameResult result = ResultOf("sequences", found);
   for (Sequence* sequence : sequences) {
     for (const SequenceElement& element : sequence->sequenceElements) {
       if (GameplayObject* object = element.SequenceGameplayObject())
