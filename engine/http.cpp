@@ -1,7 +1,7 @@
 #include "engine/http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
+#include "engine/shared_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,33 +40,21 @@ struct CurlLibrary {
 
 CurlLibrary OpenCurl() {
   CurlLibrary curl;
-  void* handle = ::dlopen(KEYHOLE_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    curl.error = std::string("libcurl cannot be loaded: ") + (why ? why : KEYHOLE_CURL_LIBRARY);
-    return curl;
-  }
-  bool complete = true;
-  auto find = [&]<class F>(F& function, const char* name) {
-    function = reinterpret_cast<F>(::dlsym(handle, name));
-    if (!function) {
-      complete = false;
-      if (curl.error.empty()) curl.error = std::string("libcurl lacks ") + name;
-    }
-  };
-  find(curl.globalInit, "curl_global_init");
-  find(curl.easyInit, "curl_easy_init");
-  find(curl.easySetopt, "curl_easy_setopt");
-  find(curl.easyPerform, "curl_easy_perform");
-  find(curl.easyGetinfo, "curl_easy_getinfo");
-  find(curl.easyCleanup, "curl_easy_cleanup");
-  find(curl.easyStrerror, "curl_easy_strerror");
-  find(curl.free, "curl_free");
-  find(curl.url, "curl_url");
-  find(curl.urlSet, "curl_url_set");
-  find(curl.urlGet, "curl_url_get");
-  find(curl.urlCleanup, "curl_url_cleanup");
-  if (complete && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+  LibraryOpener library(KEYHOLE_CURL_LIBRARY, "libcurl", curl.error);
+  if (!library.opened()) return curl;
+  library.Find(curl.globalInit, "curl_global_init");
+  library.Find(curl.easyInit, "curl_easy_init");
+  library.Find(curl.easySetopt, "curl_easy_setopt");
+  library.Find(curl.easyPerform, "curl_easy_perform");
+  library.Find(curl.easyGetinfo, "curl_easy_getinfo");
+  library.Find(curl.easyCleanup, "curl_easy_cleanup");
+  library.Find(curl.easyStrerror, "curl_easy_strerror");
+  library.Find(curl.free, "curl_free");
+  library.Find(curl.url, "curl_url");
+  library.Find(curl.urlSet, "curl_url_set");
+  library.Find(curl.urlGet, "curl_url_get");
+  library.Find(curl.urlCleanup, "curl_url_cleanup");
+  if (curl.loaded() && curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
     curl.error = "libcurl could not be set up";
   }
   if (!curl.loaded()) log::Error("HTTP: {}; no link is taken and no transfer made", curl.error);

@@ -1,32 +1,24 @@
 #include "engine/backends/sdl/mixer_library.h"
 
-#include <dlfcn.h>
+#include "engine/shared_library.h"
 
 namespace keyhole::engine {
 namespace {
 
 MixerLibrary OpenMixer() {
   MixerLibrary mixer;
-  void* handle = ::dlopen(KEYHOLE_MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    mixer.error = std::string("SDL_mixer cannot be loaded: ") + (why ? why : KEYHOLE_MIXER_LIBRARY);
-    return mixer;
-  }
-  auto find = [&]<class F>(F& function, const char* name) {
-    function = reinterpret_cast<F>(::dlsym(handle, name));
-    if (!function && mixer.error.empty()) mixer.error = std::string("SDL_mixer lacks ") + name;
-  };
-  find(mixer.openAudio, "Mix_OpenAudio");
-  find(mixer.closeAudio, "Mix_CloseAudio");
-  find(mixer.querySpec, "Mix_QuerySpec");
-  find(mixer.allocateChannels, "Mix_AllocateChannels");
-  find(mixer.loadWav, "Mix_LoadWAV");
-  find(mixer.freeChunk, "Mix_FreeChunk");
-  find(mixer.playChannel, "Mix_PlayChannel");
-  find(mixer.haltChannel, "Mix_HaltChannel");
-  find(mixer.volume, "Mix_Volume");
-  find(mixer.playing, "Mix_Playing");
+  LibraryOpener library(KEYHOLE_MIXER_LIBRARY, "SDL_mixer", mixer.error);
+  if (!library.opened()) return mixer;
+  library.Find(mixer.openAudio, "Mix_OpenAudio");
+  library.Find(mixer.closeAudio, "Mix_CloseAudio");
+  library.Find(mixer.querySpec, "Mix_QuerySpec");
+  library.Find(mixer.allocateChannels, "Mix_AllocateChannels");
+  library.Find(mixer.loadWav, "Mix_LoadWAV");
+  library.Find(mixer.freeChunk, "Mix_FreeChunk");
+  library.Find(mixer.playChannel, "Mix_PlayChannel");
+  library.Find(mixer.haltChannel, "Mix_HaltChannel");
+  library.Find(mixer.volume, "Mix_Volume");
+  library.Find(mixer.playing, "Mix_Playing");
   return mixer;
 }
 
