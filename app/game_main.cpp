@@ -44,6 +44,9 @@ int RunGame(const GameOptions& options) {
 
   engine::EngineConfig config;
   config.backend = options.headless ? "headless" : options.backend;
+  config.drawing = options.drawing == "canvas"     ? engine::WindowDrawing::Canvas
+                   : options.drawing == "renderer" ? engine::WindowDrawing::Renderer
+                                                   : engine::WindowDrawing::Auto;
   config.width = options.width;
   config.height = options.height;
   config.contentDir = options.content;

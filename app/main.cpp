@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
                  "auto (a window when there is a display), sdl or headless")
       ->check(CLI::IsMember({"auto", "sdl", "headless"}))
       ->excludes("--headless");
+  cli.add_option("--drawing", options.drawing,
+                 "How a window is drawn: auto (the engine's canvas when SDL has no GPU renderer), "
+                 "canvas (into the window's surface) or renderer (SDL_Renderer)")
+      ->check(CLI::IsMember({"auto", "canvas", "renderer"}))
+      ->envname("KEYHOLE_DRAWING");
   cli.add_option("--scene", options.scene, "Scene to start with (default: StartMenu)");
   // A range of our own: the stock check prints the largest double as its upper bound.
   cli.add_option("--frames", options.frames, "Quit after this many frames")

@@ -15,6 +15,7 @@ struct GameOptions {
   int height = 720;
   bool headless = false;
   std::string backend = "auto";  // auto, sdl or headless
+  std::string drawing = "auto";  // the sdl backend's: auto, canvas or renderer
   std::string scene;
   long frames = 0;
   std::filesystem::path screenshot;

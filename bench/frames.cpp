@@ -1,7 +1,8 @@
 // Whole frames, as a player's machine runs them.
 //
-// sdl_frame_vs_raw_sdl: the engine on the sdl backend (SDL's software renderer on the dummy video
-// driver, pacing off) drawing a 1920x1080 frame of a full-screen opaque backdrop and 510 blended
+// sdl_frame_vs_raw_sdl: the engine on the sdl backend drawing through SDL_Renderer (forced: on the
+// dummy video driver it would draw on its canvas into the window's surface; SDL's software
+// renderer, pacing off) drawing a 1920x1080 frame of a full-screen opaque backdrop and 510 blended
 // 64x64 sprites (one of them moving a pixel each frame, so every frame is drawn), next to a plain
 // loop drawing the same 511 textured quads straight through SDL_Renderer into a window and
 // presenting (the textures made once, as the engine makes them).
@@ -78,6 +79,7 @@ void BM_SdlFrame1080p(benchmark::State& state) {
   config.width = kWidth;
   config.height = kHeight;
   config.pacedFrames = false;
+  config.drawing = keyhole::engine::WindowDrawing::Renderer;
   config.contentDir = KEYHOLE_CONTENT_DIR;
   config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench-frames";
   Engine engine(config);

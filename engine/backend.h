@@ -3,7 +3,8 @@
 // needs no display and is what tests, CI, benchmarks and tools run on.
 //
 // A frame reaches the backend as a DrawList (engine/draw_list.h): the headless backend carries it
-// out on its software canvas, the sdl backend through the window's renderer. The engine only
+// out on its software canvas, the sdl backend through the window's renderer or, without a GPU,
+// on a software canvas of its own written into the window's surface. The engine only
 // hands over frames whose drawing changed, so an idle game draws and uploads nothing.
 #pragma once
 
@@ -19,6 +20,11 @@
 
 namespace keyhole::engine {
 
+// How the sdl backend draws a frame: on the engine's software canvas written into the window's
+// surface, or through an SDL_Renderer. Auto takes the canvas when SDL would give only its
+// software renderer (no GPU, the dummy video driver).
+enum class WindowDrawing { Auto, Canvas, Renderer };
+
 struct BackendConfig {
   int width = 1280;
   int height = 720;
@@ -27,6 +33,7 @@ struct BackendConfig {
   // Keep frames to the display's pace (vsync, else a timer at its refresh rate). Benchmarks that
   // time frames turn it off.
   bool paced = true;
+  WindowDrawing drawing = WindowDrawing::Auto;
 };
 
 class Backend {

@@ -38,8 +38,8 @@ Engine::Engine(EngineConfig config) : serial_(NextSerial()), config_(std::move(c
   current_ = this;
   LiveEngines().push_back(this);
   if (config_.logCapture) config_.logCapture->Follow(*this);
-  BackendConfig backendConfig{config_.width, config_.height, config_.title, config_.fixedStep,
-                              config_.pacedFrames};
+  BackendConfig backendConfig{config_.width,     config_.height,      config_.title,
+                              config_.fixedStep, config_.pacedFrames, config_.drawing};
   backend_ = CreateBackend(config_.backend, backendConfig);
   screenWidth_ = std::max(1, backend_->width());
   screenHeight_ = std::max(1, backend_->height());

@@ -55,6 +55,8 @@ struct EngineConfig {
   // Keep a window's frames to the display's pace (vsync or a frame cap). Benchmarks that time
   // frames on the sdl backend turn it off.
   bool pacedFrames = true;
+  // How the sdl backend draws (engine/backend.h).
+  WindowDrawing drawing = WindowDrawing::Auto;
   // Install the registered plugins (toolkit, game, content loader). Engine-only tests and
   // benchmarks turn it off.
   bool installPlugins = true;
@@ -104,7 +106,8 @@ class Engine {
   Resources& resources() { return resources_; }
   Application& app() { return app_; }
   RoutineScheduler& routines() { return routines_; }
-  // The software canvas the backend draws frames on (headless); an empty one on the sdl backend.
+  // The software canvas the backend draws frames on (headless, and the sdl backend drawing into
+  // its window's surface); an empty one on the sdl backend drawing through a renderer.
   const Canvas& canvas() const;
   // The screen in pixels, at least 1 x 1 (a minimised window is not 0 wide).
   int screenWidth() const { return screenWidth_; }

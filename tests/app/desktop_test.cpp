@@ -1,7 +1,10 @@
 // The real desktop path: the game program in an X window on a virtual display (Xvfb), clicked
 // with xdotool as a person would and captured with ImageMagick's import. The window shows what
 // a headless screenshot of the same scene shows, pressing the showcase's button changes the
-// pixels under it, and after the click the window matches a headless frame after a tap.
+// pixels under it, and after the click the window matches a headless frame after a tap. Both ways
+// of drawing a window are run, whichever this machine's SDL would choose: the engine's canvas
+// into the window's surface and SDL_Renderer (Mesa's OpenGL when it is installed, else SDL's
+// software renderer).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,7 +31,7 @@ struct Region {
 constexpr Region kButton{495, 525, 785, 595};
 constexpr Region kStatus{500, 630, 780, 670};
 
-class Desktop : public ::testing::Test {
+class Desktop : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
@@ -92,11 +95,12 @@ PixelDifference In(const engine::Image& a, const engine::Image& b, const Region&
   return CompareRegion(a, b, 32, r.x0, r.y0, r.x1, r.y1);
 }
 
-TEST_F(Desktop, TheWindowShowsTheSceneAndAnswersAClick) {
-  Child game(KEYHOLE_GAME_PROGRAM,
-             {"--backend", "sdl", "--lang", "English", "--scene", "Showcase", "--content",
-              DemoContentDir().string(), "--data-dir", (work_.path() / "data").string()},
-             {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
+TEST_P(Desktop, TheWindowShowsTheSceneAndAnswersAClick) {
+  Child game(
+      KEYHOLE_GAME_PROGRAM,
+      {"--backend", "sdl", "--drawing", GetParam(), "--lang", "English", "--scene", "Showcase",
+       "--content", DemoContentDir().string(), "--data-dir", (work_.path() / "data").string()},
+      {"DISPLAY=" + display_->name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"});
   ProgramRun search =
       OnDisplay("timeout 60 xdotool search --sync --onlyvisible --name '^Keyhole$'");
   ASSERT_EQ(search.status, 0) << "no game window appeared: " << search.output;
@@ -141,6 +145,9 @@ TEST_F(Desktop, TheWindowShowsTheSceneAndAnswersAClick) {
   EXPECT_LT(after.fractionOver, 0.001) << after.Describe();
   game.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawing, Desktop, ::testing::Values("canvas", "renderer"),
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace keyhole::testing

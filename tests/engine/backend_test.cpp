@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <SDL.h>
 
 #include "engine/audio.h"
 #include "engine/backends/sdl/sdl_drawing.h"
+#include "engine/backends/sdl/surface_drawing.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "tests/support/harness.h"
@@ -168,14 +170,11 @@ TEST_F(SdlBackend, VoicesKeepTimeWhenTheMixerCannotOpen) {
   setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
 }
 
-// The same commands on both backends: upright, scaled, tinted, rotated and flipped images, fills
-// and clip rectangles come out alike on SDL's software renderer and on the software canvas (both
-// pick the pixels whose centres lie inside an upright quad and blend "source over").
-TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
+// Draws one frame of every kind of command on `window` and on a headless backend and compares
+// the pixels; `exact`: they must be the same.
+void DrawCommandsOnBoth(Backend& window, bool exact) {
   BackendConfig config{200, 150, "Keyhole", 1.0 / 60.0, false};
-  std::unique_ptr<Backend> window = CreateBackend("sdl", config);
   std::unique_ptr<Backend> canvas = CreateBackend("headless", config);
-  ASSERT_STREQ(window->name(), "sdl");
   Image backdrop(4, 3);
   for (int row = 0; row < 3; ++row) {
     for (int x = 0; x < 4; ++x)
@@ -212,13 +211,18 @@ TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
   list.DrawImage(white, Quad::Rect({-300, -200}, {400, 260}), Color{0, 0, 0, 0.3f});
   list.DrawImage(white, Quad::Rect({150, 5}, {40, 20}), Color{0.2f, 0.9f, 0.4f, 1});
   list.DrawImage(amber, {{100, 100}, {20 * c, 20 * s}, {-20 * s, 20 * c}}, Color{1, 1, 1, 0.8f});
-  window->Present(list);
+  window.Present(list);
   canvas->Present(list);
   Image a, b;
-  ASSERT_TRUE(window->ReadPixels(a));
+  ASSERT_TRUE(window.ReadPixels(a));
   ASSERT_TRUE(canvas->ReadPixels(b));
   testing::PixelDifference d = testing::Compare(a, b, 32);
   ASSERT_TRUE(d.sameSize) << a.width() << "x" << a.height();
+  if (exact) {
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), static_cast<size_t>(a.width()) * a.height() * 4), 0)
+        << "the window does not show the canvas's pixels: " << d.Describe();
+    return;
+  }
   // The edges of the rotated quads, and the texels a scaled image shows where a clip or the
   // screen's edge cuts it (SDL cuts the source rectangle at whole texels), may differ.
   EXPECT_LT(d.meanChannelDifference, 1.0) << d.Describe();
@@ -239,6 +243,76 @@ TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
         << "at " << x << "," << row << ": " << int(p.r) << "," << int(p.g) << "," << int(p.b)
         << " against " << int(q.r) << "," << int(q.g) << "," << int(q.b);
   }
+}
+
+// The same commands on both backends: upright, scaled, tinted, rotated and flipped images, fills
+// and clip rectangles come out alike on SDL's software renderer and on the software canvas (both
+// pick the pixels whose centres lie inside an upright quad and blend "source over"). Drawn on the
+// canvas into the window's surface (the dummy driver's choice), the window shows the canvas's
+// pixels exactly.
+TEST_F(SdlBackend, DrawsTheCommandsAsTheCanvasDoes) {
+  for (WindowDrawing drawing : {WindowDrawing::Renderer, WindowDrawing::Auto}) {
+    SCOPED_TRACE(drawing == WindowDrawing::Renderer ? "renderer" : "auto");
+    LogCapture log;
+    BackendConfig config{200, 150, "Keyhole", 1.0 / 60.0, false, drawing};
+    std::unique_ptr<Backend> window = CreateBackend("sdl", config);
+    ASSERT_STREQ(window->name(), "sdl");
+    const bool onCanvas = drawing == WindowDrawing::Auto;
+    EXPECT_TRUE(log.Contains(onCanvas ? "Drawing on the engine's canvas into the window's surface"
+                                      : "Drawing through SDL's software renderer"));
+    DrawCommandsOnBoth(*window, onCanvas);
+  }
+}
+
+// Drawn into the window's surface, a frame writes and shows only the rows and columns that
+// changed (the whole surface first), an unchanged frame shows nothing, and a resized window's new
+// surface is written whole at its new size.
+TEST_F(SdlBackend, SurfaceFramesWriteOnlyWhatChanged) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("Surface", 0, 0, 64, 48, SDL_WINDOW_RESIZABLE);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    SurfaceFrameDrawer drawer(window);
+    Image dot(2, 2, {255, 0, 0, 255});
+    DrawList list;
+    auto frame = [&](int width, int height, float x) {
+      list.Begin(width, height, Color::FromBytes(0, 0, 80));
+      list.DrawImage(dot, Quad::Rect({x, 10}, {4, 4}));
+      ASSERT_TRUE(drawer.Draw(list));
+      EXPECT_TRUE(drawer.ShowChanges());
+    };
+    auto rects = [&] {
+      std::string text;
+      for (const SDL_Rect& r : drawer.changed())
+        text += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" +
+                std::to_string(r.h) + ";";
+      return text;
+    };
+    frame(64, 48, 20);
+    EXPECT_EQ(rects(), "0,0 64x48;");
+    frame(64, 48, 20);
+    EXPECT_EQ(rects(), "");
+    // Moved right by 6: the old and the new square, rows 34..37 from the top.
+    frame(64, 48, 26);
+    EXPECT_EQ(rects(), "20,34 10x4;");
+    Image shown;
+    ASSERT_TRUE(drawer.ReadPixels(shown));
+    EXPECT_EQ(shown.at(27, 35), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(shown.at(21, 35), (Rgba8{0, 0, 80, 255}));
+    EXPECT_TRUE(drawer.ShowAgain());
+
+    SDL_SetWindowSize(window, 80, 40);
+    drawer.SurfaceLost();
+    frame(80, 40, 70);
+    EXPECT_EQ(rects(), "0,0 80x40;");
+    ASSERT_TRUE(drawer.ReadPixels(shown));
+    EXPECT_EQ(shown.width(), 80);
+    EXPECT_EQ(shown.height(), 40);
+    EXPECT_EQ(shown.at(71, 27), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(drawer.canvas().PixelAt(71, 11), (Rgba8{255, 0, 0, 255}));
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Textures are made once per image and keyed on its identity: drawing it again uploads nothing,

@@ -11,6 +11,7 @@
 #include "engine/backends/headless/headless_backend.h"
 #include "engine/backends/sdl/mixer_library.h"
 #include "engine/backends/sdl/sdl_drawing.h"
+#include "engine/backends/sdl/surface_drawing.h"
 #include "engine/log.h"
 
 namespace keyhole::engine {
@@ -218,6 +219,7 @@ class SdlBackend final : public Backend {
  public:
   ~SdlBackend() override {
     drawer_.reset();
+    surface_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     audio_.reset();  // closes the mixer, if it opened
@@ -237,26 +239,7 @@ class SdlBackend final : public Backend {
       return false;
     }
     paced_ = config.paced;
-    const Uint32 vsync = paced_ ? SDL_RENDERER_PRESENTVSYNC : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-      log::Warning("Cannot create a renderer: {}", SDL_GetError());
-      return false;
-    }
-    SDL_RendererInfo info;
-    Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
-    const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-      for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
-        if (info.texture_formats[i] == windowFormat && SDL_BYTESPERPIXEL(windowFormat) == 4) {
-          frameFormat = windowFormat;
-        }
-      }
-      log::Info("Drawing through SDL's {} renderer{}", info.name,
-                (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "");
-    }
-    drawer_ = std::make_unique<SdlFrameDrawer>(renderer_, frameFormat);
+    if (!OpenDrawing(config.drawing)) return false;
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
@@ -286,13 +269,22 @@ class SdlBackend final : public Backend {
           if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             width_ = event.window.data1;
             height_ = event.window.data2;
-          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && drawer_->hasFrame()) {
+            if (surface_) {
+              // The window's surface went with the old size: the next frame draws a new one.
+              surface_->SurfaceLost();
+              redraw_ = true;
+            }
+          } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             // The window lost its contents: show the last frame again (nothing is redrawn).
-            ShowFrame();
+            if (surface_) {
+              if (surface_->hasFrame() && !surface_->ShowAgain()) redraw_ = true;
+            } else if (drawer_->hasFrame()) {
+              ShowFrame();
+            }
           }
           break;
         case SDL_RENDER_DEVICE_RESET:
-          drawer_->DropTextures();
+          if (drawer_) drawer_->DropTextures();
           redraw_ = true;
           break;
         case SDL_RENDER_TARGETS_RESET:
@@ -361,12 +353,21 @@ class SdlBackend final : public Backend {
   }
 
   void Present(const DrawList& list) override {
+    if (surface_) {
+      if (!surface_->Draw(list)) return;
+      if (!surface_->ShowChanges()) redraw_ = true;
+      FrameShown(false);
+      return;
+    }
     if (drawer_->Draw(list)) ShowFrame();
   }
 
   bool TakeRedrawRequest() override { return std::exchange(redraw_, false); }
 
-  bool ReadPixels(Image& out) override { return drawer_->ReadPixels(out); }
+  bool ReadPixels(Image& out) override {
+    return surface_ ? surface_->ReadPixels(out) : drawer_->ReadPixels(out);
+  }
+  const Canvas* canvas() const override { return surface_ ? &surface_->canvas() : nullptr; }
 
   AudioDevice& audio() override { return *audio_; }
   bool OpenURL(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
@@ -402,12 +403,68 @@ class SdlBackend final : public Backend {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   }
 
+  // Chooses how frames are drawn: through a renderer SDL makes, or, when it would make only its
+  // software renderer, on the canvas into the window's surface. Asking for an accelerated
+  // renderer first is how SDL says which it has: without one the call fails at once (no GL
+  // context on the dummy driver) and no software renderer is made only to be dropped.
+  bool OpenDrawing(WindowDrawing drawing) {
+    if (drawing != WindowDrawing::Canvas) {
+      const Uint32 vsync = paced_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+      SDL_RendererInfo info;
+      if (renderer_ && drawing == WindowDrawing::Auto &&
+          SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        // Given the software renderer all the same (SDL_RENDER_DRIVER names it).
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+      if (!renderer_ && drawing == WindowDrawing::Renderer) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      }
+    }
+    if (renderer_) return OpenRenderer();
+    if (drawing == WindowDrawing::Renderer) {
+      log::Warning("Cannot create a renderer: {}", SDL_GetError());
+      return false;
+    }
+    // The window's surface as SDL's own framebuffer, not a texture of a renderer it would make
+    // behind the surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface_ = std::make_unique<SurfaceFrameDrawer>(window_);
+    SDL_Surface* surface = surface_->Surface();
+    if (!surface) return false;
+    log::Info("Drawing on the engine's canvas into the window's surface ({})",
+              SDL_GetPixelFormatName(surface->format->format));
+    return true;
+  }
+
+  bool OpenRenderer() {
+    SDL_RendererInfo info;
+    Uint32 frameFormat = SDL_PIXELFORMAT_ARGB8888;
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(window_);
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+      for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+        if (info.texture_formats[i] == windowFormat && SDL_BYTESPERPIXEL(windowFormat) == 4) {
+          frameFormat = windowFormat;
+        }
+      }
+      log::Info("Drawing through SDL's {} renderer{}", info.name,
+                (info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "");
+    }
+    drawer_ = std::make_unique<SdlFrameDrawer>(renderer_, frameFormat);
+    return true;
+  }
+
   void ShowFrame() {
     drawer_->CopyToWindow();
     const double before = Seconds();
     SDL_RenderPresent(renderer_);
     // A present that waited a good part of a frame was held for the display's refresh.
-    vsyncBlocks_ = paced_ && Seconds() - before > framePeriod_ * 0.25;
+    FrameShown(paced_ && Seconds() - before > framePeriod_ * 0.25);
+  }
+
+  void FrameShown(bool heldForDisplay) {
+    vsyncBlocks_ = heldForDisplay;
     presentedLastFrame_ = true;
     mixer_->FramePresented();
   }
@@ -422,7 +479,8 @@ class SdlBackend final : public Backend {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  std::unique_ptr<SdlFrameDrawer> drawer_;
+  std::unique_ptr<SdlFrameDrawer> drawer_;       // drawing through renderer_
+  std::unique_ptr<SurfaceFrameDrawer> surface_;  // or on the canvas into the window's surface
   int width_ = 0, height_ = 0;
   MixerAudio* mixer_ = nullptr;  // audio_
   std::unique_ptr<AudioDevice> audio_;
