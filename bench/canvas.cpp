@@ -3,14 +3,27 @@
 // written here (a copy of the backdrop, then per sprite row its runs of opaque texels copied and
 // an integer "source over" of each other texel that is not clear). Also an opaque full-screen image
 // alone, next to a plain copy of its rows.
+//
+// sdl_canvas_frame_vs_blitter: the engine on the sdl backend drawing on its canvas into the
+// window's surface (forced; what it chooses without a GPU; dummy video driver, pacing off), the
+// same scene as sprites with one of them moving a pixel each frame (so every frame is drawn:
+// recorded, drawn on the canvas, written into the surface where it changed and shown), next to
+// the same plain blitter.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/figures.h"
+#include "engine/engine.h"
 #include "engine/image.h"
+#include "toolkit/root.h"
+#include "toolkit/texture.h"
 
 namespace {
 
@@ -136,6 +149,51 @@ void BM_PlainCopy(benchmark::State& state) {
   }
 }
 
+void BM_SdlCanvasFrame1080p(benchmark::State& state) {
+  keyhole::engine::EngineConfig config;
+  config.backend = "sdl";
+  config.drawing = keyhole::engine::WindowDrawing::Canvas;
+  config.width = kWidth;
+  config.height = kHeight;
+  config.pacedFrames = false;
+  config.contentDir = KEYHOLE_CONTENT_DIR;
+  config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench-canvas";
+  keyhole::engine::Engine engine(config);
+  if (std::string(engine.backend().name()) != "sdl") {
+    state.SkipWithError("no sdl backend");
+    return;
+  }
+  auto backdrop = std::make_shared<const Image>(Backdrop());
+  auto disc = std::make_shared<const Image>(Disc());
+  keyhole::engine::Node* mover = nullptr;
+  engine.scenes().RegisterBuilder("Frame", [&](keyhole::engine::Scene& scene) {
+    namespace toolkit = keyhole::toolkit;
+    toolkit::InterfaceRoot ui = toolkit::CreateInterfaceRoot(scene, {.designHeight = kHeight});
+    auto place = [&](std::shared_ptr<const Image> image, glm::ivec2 at, glm::ivec2 size) {
+      keyhole::engine::Node* node = ui.cameraNode->CreateChild("Quad");
+      node->transform().SetLocalPosition(
+          {static_cast<float>(at.x - kWidth / 2), static_cast<float>(at.y - kHeight / 2), 0});
+      auto* texture = node->AddComponent<toolkit::Texture>();
+      texture->pivot = toolkit::Pivot::BottomLeft;
+      texture->SetImage(std::move(image));
+      texture->SetSize(size.x, size.y);
+      return node;
+    };
+    place(backdrop, {0, 0}, {kWidth, kHeight});
+    for (glm::ivec2 p : Positions())
+      mover = place(disc, p, {kSide, kSide});
+  });
+  engine.scenes().LoadSceneNow("Frame");
+  engine.Step();
+  const int64_t before = engine.presentedFrames();
+  int64_t i = 0;
+  for (auto _ : state) {
+    mover->transform().Translate({i++ % 2 ? -1.0f : 1.0f, 0.0f, 0.0f});
+    engine.Step();
+  }
+  if (engine.presentedFrames() - before != i) state.SkipWithError("a frame was not drawn");
+}
+
 BENCHMARK(BM_Canvas1080p)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(7)
@@ -148,11 +206,17 @@ BENCHMARK(BM_OpaqueFullScreen)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SdlCanvasFrame1080p)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   const double canvas = collector.Median("BM_Canvas1080p");
@@ -162,6 +226,10 @@ int main(int argc, char** argv) {
   keyhole::bench::PrintFigure("canvas_1080p_ms", canvas, "ms", "none");
   keyhole::bench::PrintFigure("canvas_1080p_vs_blitter", blitter > 0 ? canvas / blitter : 0,
                               "ratio", "1.5");
+  const double surface = collector.Median("BM_SdlCanvasFrame1080p");
+  keyhole::bench::PrintFigure("sdl_canvas_frame_ms", surface, "ms", "none");
+  keyhole::bench::PrintFigure("sdl_canvas_frame_vs_blitter", blitter > 0 ? surface / blitter : 0,
+                              "ratio", "2");
   keyhole::bench::PrintFigure("canvas_opaque_fullscreen_vs_copy", copy > 0 ? opaque / copy : 0,
                               "ratio", "none");
   return 0;

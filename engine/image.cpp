@@ -131,6 +131,29 @@ inline void BlendBytes(Rgba8& dst, uint32_t r, uint32_t g, uint32_t b, uint32_t 
          static_cast<uint8_t>(a + Div255(d.a * inv))};
 }
 
+// One colour over a run of pixels, each as BlendBytes blends it, on whole words: the compiler
+// vectorises this loop, where the per-pixel struct stores stayed byte by byte (a translucent
+// dimmer over a 1280x720 screen took 6-10 ms).
+inline void BlendSpan(Rgba8* dst, int n, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint32_t inv = 255 - a;
+  const uint32_t ra = r * a + 128, ga = g * a + 128, ba = b * a + 128;
+  for (int i = 0; i < n; ++i) {
+    uint32_t d;
+    std::memcpy(&d, dst + i, 4);
+    uint32_t xr = ra + (d & 0xFFu) * inv;
+    uint32_t xg = ga + ((d >> 8) & 0xFFu) * inv;
+    uint32_t xb = ba + ((d >> 16) & 0xFFu) * inv;
+    uint32_t xa = (d >> 24) * inv + 128;
+    xr = (xr + (xr >> 8)) >> 8;
+    xg = (xg + (xg >> 8)) >> 8;
+    xb = (xb + (xb >> 8)) >> 8;
+    xa = a + ((xa + (xa >> 8)) >> 8);
+    d = xr | (xg << 8) | (xb << 16) | (xa << 24);
+    std::memcpy(static_cast<void*>(dst + i), &d, 4);
+  }
+}
+
 // One row of texels over one row of pixels, untinted: runs of opaque texels are copied whole.
 // True when every texel was opaque (the row then no longer depends on what was under it).
 inline bool BlendRow(Rgba8* dst, const Rgba8* src, int n) {
@@ -456,8 +479,7 @@ void Canvas::FillQuad(const Quad& quad, Color color) {
     if (c.a == 255) {
       std::fill(row + x0, row + x1, solid);
     } else {
-      for (int x = x0; x < x1; ++x)
-        BlendBytes(row[x], c.r, c.g, c.b, c.a);
+      BlendSpan(row + x0, x1 - x0, c.r, c.g, c.b, c.a);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -43,7 +44,63 @@ void ConvertRow(const Rgba8* in, uint32_t* out, int count, const ByteLayout& lay
   }
 }
 
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// a * b / 255 rounded to nearest, as the canvas tints a texel.
+uint32_t MultiplyBytes(uint32_t a, uint32_t b) {
+  uint32_t x = a * b + 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// An image of one colour on an upright quad is a fill of that colour under the tint: the
+// canvas fills a span in whole words where a stretched image is blended pixel by pixel (the
+// levels' 8x8 dimmer over the whole screen took 6-10 ms). Small images only, as each is looked
+// through on every draw. The fill comes out as the image would: the tint is applied in bytes as
+// the canvas applies it, and the fill takes back the same bytes.
+bool OneColourFill(const Image& image, const Quad& quad, Color tint, Color& fill) {
+  constexpr size_t kMaxTexels = 1024;
+  const size_t count = static_cast<size_t>(image.width()) * image.height();
+  if (count == 0 || count > kMaxTexels) return false;
+  if (quad.axisU.y != 0.0f || quad.axisV.x != 0.0f || quad.axisU.x <= 0.0f ||
+      quad.axisV.y <= 0.0f) {
+    return false;
+  }
+  const Rgba8* texels = image.data();
+  for (size_t i = 1; i < count; ++i) {
+    if (!(texels[i] == texels[0])) return false;
+  }
+  const Rgba8 t = texels[0];
+  auto channel = [](uint8_t texel, float by) {
+    return static_cast<float>(MultiplyBytes(texel, ToByte(by))) / 255.0f;
+  };
+  fill = {channel(t.r, tint.r), channel(t.g, tint.g), channel(t.b, tint.b), channel(t.a, tint.a)};
+  return true;
+}
+
 }  // namespace
+
+void SurfaceFrameDrawer::DrawOnCanvas(const DrawList& list) {
+  canvas_.Resize(list.width(), list.height());
+  canvas_.Clear(list.clearColor());
+  for (const DrawCommand& command : list.commands()) {
+    if (const PixelRect* clip = list.ClipOf(command)) {
+      canvas_.SetClip(*clip);
+    } else {
+      canvas_.ClearClip();
+    }
+    Color fill;
+    if (!command.image) {
+      canvas_.FillQuad(command.quad, command.color);
+    } else if (OneColourFill(*command.image, command.quad, command.color, fill)) {
+      canvas_.FillQuad(command.quad, fill);
+    } else {
+      canvas_.DrawImage(*command.image, command.quad, command.color);
+    }
+  }
+  canvas_.ClearClip();
+}
 
 SDL_Surface* SurfaceFrameDrawer::Surface() {
   if (surface_) return surface_;
@@ -60,7 +117,7 @@ SDL_Surface* SurfaceFrameDrawer::Surface() {
 bool SurfaceFrameDrawer::Draw(const DrawList& list) {
   SDL_Surface* surface = Surface();
   if (!surface) return false;
-  canvas_.Draw(list);
+  DrawOnCanvas(list);
   const bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return false;
   Write(*surface, std::exchange(fresh_, false));

@@ -48,6 +48,9 @@ class SurfaceFrameDrawer {
   const std::vector<SDL_Rect>& changed() const { return changed_; }
 
  private:
+  // Carries out the list on the canvas, as Canvas::Draw does but for images of one colour,
+  // which are filled.
+  void DrawOnCanvas(const DrawList& list);
   // Writes the canvas into the surface; `whole`: without comparing (a new surface).
   void Write(SDL_Surface& surface, bool whole);
 
