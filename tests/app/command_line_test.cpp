@@ -18,6 +18,7 @@ TEST(CommandLine, TheProgramAnswersPlainly) {
   const Case cases[] = {
       {"--version", 0, "keyhole 0."},
       {"--frames -1", 2, "--frames: Value -1 not in range 0 to 1000000000"},
+      {"--drawing gpu", 2, "--drawing: gpu not in {auto,canvas,renderer}"},
       {headless + " --lang german", 0, "Localization language: German"},
       {headless + " --lang FRENCH", 0, "Localization language: French"},
       {headless + " --lang Klingon", 0,
