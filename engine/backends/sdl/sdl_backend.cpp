@@ -354,8 +354,11 @@ class SdlBackend final : public Backend {
 
   void Present(const DrawList& list) override {
     if (surface_) {
-      if (!surface_->Draw(list)) return;
-      if (!surface_->ShowChanges()) redraw_ = true;
+      // A surface that could not be had or turned out lost: the next frame draws again.
+      if (!surface_->Draw(list) || !surface_->ShowChanges()) {
+        redraw_ = true;
+        return;
+      }
       FrameShown(false);
       return;
     }
