@@ -1,5 +1,6 @@
 // The hotspot reveal in the real program, in the window backend (SDL, on its dummy video
-// driver) and headless: while Tab is held every object a tap reaches is outlined in the frame
+// driver, drawing both ways: on the engine's canvas into the window's surface and through SDL's
+// renderer) and headless: while Tab is held every object a tap reaches is outlined in the frame
 // the backend presents; a covered one is not; letting go takes the outlines away.
 #include <gtest/gtest.h>
 
@@ -24,15 +25,19 @@ bool Outlined(const engine::Image& shot, int x) {
 }
 
 TEST(HotspotReveal, HoldingTabOutlinesWhatATapReachesInBothBackends) {
-  for (const char* backend : {"", "--headless "}) {
+  for (const char* backend :
+       {"--backend sdl ", "--backend sdl --drawing renderer ", "--headless "}) {
     SCOPED_TRACE(backend);
     TempDir work;
-    ProgramRun run = RunCommand("cd '" + work.path().string() + "' && '" + KEYHOLE_GAME_PROGRAM +
-                                "' " + backend + "--screen 1280x720 --content '" +
-                                FixtureDir("touch").string() + "' --data-dir '" +
-                                (work.path() / "data").string() + "' --scene Targets --script '" +
-                                (FixtureDir("touch") / "reveal.play").string() + "'");
+    ProgramRun run = RunCommand(
+        "cd '" + work.path().string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+        KEYHOLE_GAME_PROGRAM + "' " + backend + "--screen 1280x720 --content '" +
+        FixtureDir("touch").string() + "' --data-dir '" + (work.path() / "data").string() +
+        "' --scene Targets --script '" + (FixtureDir("touch") / "reveal.play").string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(run.Has(std::string(backend) == "--headless " ? "running on the headless backend"
+                                                              : "running on the sdl backend"))
+        << run.output;
     auto before = engine::Image::Load(work.path() / "before.png");
     auto held = engine::Image::Load(work.path() / "held.png");
     auto after = engine::Image::Load(work.path() / "after.png");
