@@ -1,11 +1,11 @@
 // Drawing frames on the engine's software canvas into the window's surface: the sdl backend's
 // path when SDL offers only its software renderer (no GPU, the dummy video driver). The canvas
 // carries out the DrawList as on the headless backend (images of one colour as fills, which come
-// out the same and cost a fraction); the pixels are then written into the
-// window's surface in its pixel format, one pass, comparing each row with what the surface
-// shows, so only the rows and columns that changed are written and shown
-// (SDL_UpdateWindowSurfaceRects). SDL's software renderer made a texture of every image and
-// blended through its generic blitters, several times slower on a first frame than the canvas.
+// out the same and cost a fraction); the pixels are then written into the window's surface in
+// its pixel format, one pass, comparing each row with what the surface shows, so only the rows
+// and columns that changed are written and shown (SDL_UpdateWindowSurfaceRects). SDL's software
+// renderer made a texture of every image and blended through its generic blitters, several
+// times slower on a first frame than the canvas.
 //
 // The window's surface is lost when the window is resized (SurfaceLost): the next Draw fetches
 // a new one and writes it whole.
