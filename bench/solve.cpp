@@ -356,25 +356,73 @@ BENCHMARK(BM_PlainBfs)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAgg
 // A level whose search passes this many states is reported unproved (prove_<Level>_complete 0).
 constexpr size_t kProveStates = 300000;
 
-void ProveLevels() {
+struct Proof {
+  std::string scene;
+  bool ran = false;
+  double seconds = 0;
+  solve::LevelReport report;
+};
+std::vector<Proof> proofs;
+
+// The catalogue's levels that ship a scene, in catalogue order.
+std::vector<std::string> CatalogueLevels() {
+  std::vector<std::string> levels;
   pugi::xml_document catalogue;
   std::filesystem::path content = KEYHOLE_CONTENT_DIR;
-  if (!catalogue.load_file((content / "Resources/UserSettings/PackConfig.xml").c_str())) return;
+  if (!catalogue.load_file((content / "Resources/UserSettings/PackConfig.xml").c_str()))
+    return levels;
   for (pugi::xpath_node level : catalogue.select_nodes("//Level")) {
     std::string scene = level.node().attribute("sceneName").value();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(content / "Scenes" / (scene + ".json"), error)) continue;
-    engine::Engine engine(FreshConfig("solve-prove", content));
+    if (std::filesystem::is_regular_file(content / "Scenes" / (scene + ".json"), error))
+      levels.push_back(scene);
+  }
+  return levels;
+}
+
+// One level's full proof, once: a benchmark of its own, so --benchmark_filter=Prove/Study runs
+// that level alone.
+void BM_Prove(benchmark::State& state, Proof* proof) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::Engine engine(FreshConfig("solve-prove", KEYHOLE_CONTENT_DIR));
     solve::SolveOptions options;
     options.maxStates = kProveStates;
     solve::LevelSolver solver(engine, options);
+    state.ResumeTiming();
     auto started = std::chrono::steady_clock::now();
-    if (!engine.scenes().LoadSceneNow(scene)) continue;
+    if (!engine.scenes().LoadSceneNow(proof->scene)) {
+      state.SkipWithError("the level did not load");
+      return;
+    }
     engine.Step();
-    solve::LevelReport report = solver.Solve();
-    double seconds =
+    proof->report = solver.Solve();
+    proof->seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    bench::PrintFigure("prove_" + scene, seconds, "s", "none");
+    proof->ran = true;
+    state.counters["states"] = static_cast<double>(proof->report.states);
+  }
+}
+
+void RegisterProofs() {
+  for (const std::string& scene : CatalogueLevels()) {
+    Proof proof;
+    proof.scene = scene;
+    proofs.push_back(std::move(proof));
+  }
+  for (Proof& proof : proofs) {
+    benchmark::RegisterBenchmark(("BM_Prove/" + proof.scene).c_str(), BM_Prove, &proof)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+}
+
+void PrintProofs() {
+  for (const Proof& proof : proofs) {
+    if (!proof.ran) continue;
+    const std::string& scene = proof.scene;
+    const solve::LevelReport& report = proof.report;
+    bench::PrintFigure("prove_" + scene, proof.seconds, "s", "none");
     bench::PrintFigure("prove_" + scene + "_states", static_cast<double>(report.states), "states",
                        "none");
     bench::PrintFigure("prove_" + scene + "_complete", report.complete ? 1 : 0, "flag", "none");
@@ -387,6 +435,7 @@ void ProveLevels() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterProofs();
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   double capture = collector.Median("BM_StateCaptureRestore");
@@ -413,6 +462,6 @@ int main(int argc, char** argv) {
   keyhole::bench::PrintFigure("plain_bfs_3000", searchFloor, "ms", "none");
   keyhole::bench::PrintFigure("solve_states_vs_plain_bfs",
                               searchFloor > 0 ? search / searchFloor : 0, "ratio", "20");
-  ProveLevels();
+  PrintProofs();
   return 0;
 }

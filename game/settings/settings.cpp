@@ -138,6 +138,7 @@ void Settings::Set(std::shared_ptr<SettingsRecord> data) {
   std::type_index type = typeid(record);
   std::string fullTypeName(record.FullTypeName());
   noneKeyDictionary_[type] = data;
+  if (writesHeld_) return;
 
   Replace(WorkingFile(fullTypeName), SerializeRecord(record));
 }

@@ -63,9 +63,10 @@ class Settings {
   }
 
   // Caches `data` under its runtime type, replacing any cached object of that type, then writes
-  // its working file. Throws SettingsWriteError (the cache keeps `data` all the same). A write
-  // that would change nothing is not made: when the file is still the one this store last read
-  // whole or wrote durably (same inode, size and change time) and holds the same bytes.
+  // its working file (unless writes are held, below). Throws SettingsWriteError (the cache keeps
+  // `data` all the same). A write that would change nothing is not made: when the file is still the
+  // one this store last read whole or wrote durably (same inode, size and change time) and holds
+  // the same bytes.
   void Set(std::shared_ptr<SettingsRecord> data);
 
   // The working file of a record type: the mapped base name, else the full type name, + ".xml".
@@ -79,6 +80,12 @@ class Settings {
 
   // The system calls the store writes through (tests pass one that fails). Not owned.
   void SetFileSystemCalls(FileSystemCalls* calls);
+
+  // While writes are held, Set keeps the record in the cache and writes no file; what was held
+  // is dropped, not written later. For tools that play a level through paths no player took
+  // (the level search, which sets the records back itself on every state it restores).
+  void HoldWrites(bool hold) { writesHeld_ = hold; }
+  bool writesHeld() const { return writesHeld_; }
 
  private:
   using Factory = std::function<std::shared_ptr<SettingsRecord>()>;
@@ -102,6 +109,7 @@ class Settings {
   std::unordered_map<std::type_index, std::shared_ptr<SettingsRecord>> noneKeyDictionary_;
   std::unordered_map<std::string, KnownFile> known_;  // by path
   FileSystemCalls* calls_ = &FileSystemCalls::System();
+  bool writesHeld_ = false;
 };
 
 // A record type's file name in a store's map: the mapped base name, else the full type name,

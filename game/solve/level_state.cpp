@@ -142,6 +142,12 @@ LevelStatePlan::LevelStatePlan(engine::Engine& engine)
     userData_ = UserSettings::Get<UserData>();
     collectedIds_ = items_->itemIDList;
     collectedCount_ = userData_->CollectedItems;
+    // A state's saved records are set back by every restore: the paths explored are no player's
+    // and write nothing to the data folder (a collectable taken saved its record durably on
+    // every path, two fsyncs a take).
+    userStore_ = &UserSettings::Store();
+    heldWrites_ = userStore_->writesHeld();
+    userStore_->HoldWrites(true);
   } catch (const std::exception& error) {
     engine::log::Warning("Level state: the collectables' records are not kept: {}", error.what());
   }
@@ -158,6 +164,7 @@ LevelStatePlan::LevelStatePlan(engine::Engine& engine)
 
 LevelStatePlan::~LevelStatePlan() {
   engine_.SetKeeper(nullptr);
+  if (userStore_) userStore_->HoldWrites(heldWrites_);
 }
 
 void LevelStatePlan::AddNode(engine::Node& node, int parent) {

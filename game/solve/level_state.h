@@ -47,6 +47,7 @@ class Node;
 
 namespace keyhole {
 class ItemSettings;
+class Settings;
 class UserData;
 }  // namespace keyhole
 
@@ -220,6 +221,9 @@ class LevelStatePlan {
   std::vector<int> collectedIds_;
   int collectedCount_ = 0;
   void ResetRecords();
+  // The user records' writes are held while the plan lives (and set back as they were after).
+  Settings* userStore_ = nullptr;
+  bool heldWrites_ = false;
   size_t asideCount_ = 0;
   size_t deadCount_ = 0;
   bool inexact_ = false;

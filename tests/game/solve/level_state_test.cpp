@@ -11,6 +11,8 @@
 #include "engine/node.h"
 #include "game/inventory/inventory.h"
 #include "game/locations/location_manager.h"
+#include "game/settings/records.h"
+#include "game/settings/settings.h"
 #include "tests/support/harness.h"
 #include "toolkit/touch_dispatcher.h"
 
@@ -161,6 +163,32 @@ TEST_F(LevelStateTest, RemovedObjectsComeBackWithTheirReferencesAndSubscriptions
   game_.Step(3);
   plan.Capture(end);
   EXPECT_EQ(end, states.back()) << "the level rests where it was put";
+}
+
+// The paths a search plays are no player's: while a plan lives, a user record set (a golden key
+// taken saves the collected count) stays in the store's cache and the data folder is left as it
+// was; after the plan, records are written again.
+TEST_F(LevelStateTest, NoUserRecordIsWrittenWhileAPlanLives) {
+  const std::filesystem::path file = game_.dataDir() / "UserSettings/UserData.xml";
+  auto identity = [&file] {
+    std::error_code error;
+    return std::filesystem::exists(file, error) ? ReadFile(file) : std::string("none");
+  };
+  const auto before = identity();
+  {
+    solve::LevelStatePlan plan(game_.engine());
+    auto record = UserSettings::Get<UserData>();
+    record->CollectedItems += 1;
+    UserSettings::Set(record);
+    EXPECT_EQ(UserSettings::Get<UserData>()->CollectedItems, record->CollectedItems);
+    EXPECT_EQ(identity(), before);
+  }
+  auto record = UserSettings::Get<UserData>();
+  record->CollectedItems += 1;
+  UserSettings::Set(record);
+  EXPECT_NE(identity(), before);
+  EXPECT_NE(identity().find("collecteditemscount=\"" + std::to_string(record->CollectedItems)),
+            std::string::npos);
 }
 
 }  // namespace
