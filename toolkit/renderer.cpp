@@ -102,6 +102,8 @@ struct DrawLists {
   std::vector<PanelLink> panels;
   std::unordered_map<const engine::Node*, int> panelOfNode;  // memo of NearestPanel
   bool holes = false;                                        // entries left
+  size_t left = 0;        // entries left since the last compaction
+  bool walking = false;   // a drawing loop walks the entries (by index)
   bool unsorted = false;  // entries joined or an order key changed
   bool rekey = true;      // the keys and anchors must be read before drawing
   bool overlaysChanged = false;
@@ -140,6 +142,10 @@ void DrawLists::Join(engine::Component& component, uint8_t kind, int& slot) {
     overlaysChanged = true;
     return;
   }
+  // Between frames that are not drawn or run (a level state's restores turn many widgets off
+  // and on) the holes would pile up without bound: when they are most of the list it is
+  // compacted here, as the next frame's input would.
+  if (!walking && left > 32 && left * 2 > entries.size()) Compact();
   slot = static_cast<int>(entries.size());
   if (kind == kWidget) {
     entries.push_back({&component, &slot, static_cast<Widget*>(&component), nullptr});
@@ -157,6 +163,7 @@ void DrawLists::Leave(uint8_t kind, int& slot) {
   } else {
     entries[slot].component = nullptr;
     holes = true;
+    ++left;
   }
   slot = -1;
 }
@@ -220,6 +227,7 @@ void DrawLists::Compact() {
   }
   entries.resize(out);
   holes = false;
+  left = 0;
   rekey = true;  // the anchored list may name a widget that left
 }
 
@@ -446,13 +454,18 @@ void DrawWidgets(engine::DrawList& list) {
     lists.PlaceAnchored();
   }
   const engine::DrawList::Mark start = list.mark();
-  if (RecordWidgets(lists, list, true)) return;
+  lists.walking = true;
+  const bool recorded = RecordWidgets(lists, list, true);
+  lists.walking = false;
+  if (recorded) return;
   // A key changed: back to the start, read the keys (sorting if an order changed), place the
   // anchored widgets by the new list and record again.
   list.Rewind(start);
   lists.Refresh(true);
   lists.PlaceAnchored();
+  lists.walking = true;
   RecordWidgets(lists, list, false);
+  lists.walking = false;
 }
 
 void DrawOverlays(engine::DrawList& list) {

@@ -274,7 +274,10 @@ void LevelStatePlan::Lay() {
   }
   fixedEnd_ = at;
   owners_.push_back(kNoOwner);
-  forceEntry_.assign(entries_.size(), 0);
+  const size_t words = (entries_.size() + 63) / 64;
+  force_.assign(words, 0);
+  forcedFixed_.assign(words, 0);
+  forcedEngine_.assign(words, 0);
   hot_.clear();
   for (const Entry& entry : entries_) {
     const content::FieldInfo& field = *entry.field;
@@ -288,6 +291,8 @@ void LevelStatePlan::Lay() {
                  !field.restore && entry.size <= 64;
     hot.address = hot.direct ? entry.address : nullptr;
     hot.engine = &field == enabledField;
+    const size_t i = hot_.size();
+    if (hot.fixed) (hot.engine ? forcedEngine_ : forcedFixed_)[i / 64] |= 1ull << (i % 64);
     hot_.push_back(hot);
   }
 }
@@ -559,7 +564,12 @@ bool LevelStatePlan::ApplyNode(NodeSlot& slot, std::string_view state) {
 
 void LevelStatePlan::Force(uint32_t from, uint32_t to) {
   if (from >= to) return;
-  std::memset(forceEntry_.data() + from, 1, to - from);
+  for (uint32_t w = from / 64; w <= (to - 1) / 64; ++w) {
+    uint64_t bits = ~0ull;
+    if (w == from / 64) bits &= ~0ull << (from % 64);
+    if (w == (to - 1) / 64 && to % 64 != 0) bits &= ~0ull >> (64 - to % 64);
+    force_[w] |= bits;
+  }
   forceLo_ = std::min(forceLo_, from);
   forceHi_ = std::max(forceHi_, to);
 }
@@ -753,23 +763,34 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     }
     at = hot.offset + hot.size;
   }
-  // Forcing only reaches further on (an object's later entries), so one pass in plan order.
-  for (uint32_t index = forceLo_; index < forceHi_; ++index) {
-    if (!forceEntry_[index]) continue;
-    const Hot& hot = hot_[index];
-    // An enabled flag differs from `now` only where this restore wrote it, unless code it ran
-    // enabled or disabled components (the engine counts every such change).
-    if (!hot.fixed || (hot.engine && !engineTouched_) || !Live(hot, gone)) continue;
+  // Forcing only reaches further on (an object's later entries), so one pass in plan order, a
+  // word of the mask at a time (read again after every write, which may force more). Only
+  // fixed values are compared here; an enabled flag differs from `now` only where this restore
+  // wrote it, unless code it ran enabled or disabled components (the engine counts every such
+  // change).
+  for (uint32_t index = forceLo_; index < forceHi_;) {
+    const uint32_t w = index / 64;
+    uint64_t bits = force_[w] & (forcedFixed_[w] | (engineTouched_ ? forcedEngine_[w] : 0)) &
+                    (~0ull << (index % 64));
+    if (bits == 0) {
+      index = (w + 1) * 64;
+      continue;
+    }
+    index = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+    if (index >= forceHi_) break;
+    const uint32_t at = index++;
+    const Hot& hot = hot_[at];
+    if (!Live(hot, gone)) continue;
     const char* target = state.data() + hot.offset;
     if (hot.direct) {
       if (std::memcmp(hot.address, target, hot.size) != 0)
         CopySmall(static_cast<char*>(hot.address), target, hot.size);
       continue;
     }
-    Entry& entry = entries_[index];
+    Entry& entry = entries_[at];
     const uint64_t before = engine_.stateSerial();
     if (ApplyFixed(entry, target, true) && (entry.field->restore || entry.field->set)) {
-      Force(index + 1, objects_[entry.object].entryEnd);
+      Force(at + 1, objects_[entry.object].entryEnd);
     }
     if (engine_.stateSerial() - before > (hot.engine ? 1u : 0u)) engineTouched_ = true;
   }
@@ -778,7 +799,7 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
   bool variableWork = now.substr(fixedEnd_ + 1) != state.substr(fixedEnd_ + 1);
   if (!variableWork && forceLo_ < forceHi_) {
     for (uint32_t index : variable_)
-      variableWork = variableWork || forceEntry_[index];
+      variableWork = variableWork || Forced(index);
   }
   size_t a = fixedEnd_ + 1, b = fixedEnd_ + 1;
   for (size_t v = 0; v < variable_.size() && variableWork; ++v) {
@@ -789,7 +810,7 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     std::string_view target = state.substr(b, endB - b);
     if (Live(hot_[index], gone)) {
       bool differs;
-      if (forceEntry_[index]) {
+      if (Forced(index)) {
         temp_.clear();
         EncodeVariable(entry, temp_);
         differs = temp_ != target;
@@ -801,7 +822,10 @@ void LevelStatePlan::Restore(std::string_view state, const std::string* current)
     a = endA;
     b = endB;
   }
-  if (forceLo_ < forceHi_) std::memset(forceEntry_.data() + forceLo_, 0, forceHi_ - forceLo_);
+  if (forceLo_ < forceHi_) {
+    std::memset(force_.data() + forceLo_ / 64, 0,
+                ((forceHi_ - 1) / 64 - forceLo_ / 64 + 1) * sizeof(uint64_t));
+  }
 
   dispatcher_.IsInverseTouchActive = state[fixedEnd_] != 0;
   dispatcher_.ResetTouches();

@@ -231,8 +231,12 @@ class LevelStatePlan {
   std::unordered_map<const engine::content::ValueType*, std::shared_ptr<void>> scratch_;
   std::vector<uint8_t> goneTarget_;
   std::vector<uint8_t> goneNow_;
-  // Entries a restore compares with the level itself, and the range marked (cleared after).
-  std::vector<uint8_t> forceEntry_;
+  // Entries a restore compares with the level itself (a bit each), and the range marked
+  // (cleared after); the fixed values among all entries, and the components' enabled flags.
+  std::vector<uint64_t> force_;
+  std::vector<uint64_t> forcedFixed_;
+  std::vector<uint64_t> forcedEngine_;
+  bool Forced(uint32_t index) const { return (force_[index / 64] >> (index % 64)) & 1; }
   uint32_t forceLo_ = UINT32_MAX;
   uint32_t forceHi_ = 0;
   // Whether code a restore ran changed activity, enabled flags or transforms that it did not
