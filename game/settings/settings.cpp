@@ -190,7 +190,8 @@ std::optional<std::string> LoadShippedDefault(const std::string& path) {
 // The store of one facade, built on first use for the running engine's data directory.
 Settings& Bind(BoundStore& store, const char* folder, const Settings::FileNameMap& fileNames) {
   const fs::path& dataPath = engine::app().persistentDataPath();
-  if (!store.settings || store.boundTo != dataPath) {
+  // Compared as text: every record read comes here (a path's own comparison goes part by part).
+  if (!store.settings || store.boundTo.native() != dataPath.native()) {
     store.settings.emplace(folder, dataPath / folder, fileNames, LoadShippedDefault);
     store.boundTo = dataPath;
   }
