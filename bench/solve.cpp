@@ -362,7 +362,8 @@ struct Proof {
   double seconds = 0;
   solve::LevelReport report;
 };
-std::vector<Proof> proofs;
+std::vector<Proof> ProofsOfCatalogue();
+std::vector<Proof> proofs = ProofsOfCatalogue();
 
 // The catalogue's levels that ship a scene, in catalogue order.
 std::vector<std::string> CatalogueLevels() {
@@ -380,9 +381,27 @@ std::vector<std::string> CatalogueLevels() {
   return levels;
 }
 
-// One level's full proof, once: a benchmark of its own, so --benchmark_filter=Prove/Study runs
-// that level alone.
-void BM_Prove(benchmark::State& state, Proof* proof) {
+std::vector<Proof> ProofsOfCatalogue() {
+  std::vector<Proof> all;
+  for (const std::string& scene : CatalogueLevels()) {
+    Proof proof;
+    proof.scene = scene;
+    all.push_back(std::move(proof));
+  }
+  return all;
+}
+
+// One level's full proof, once: a benchmark of its own, so --benchmark_filter=BM_Prove/0 runs
+// the catalogue's first level alone (the level's name is the run's label).
+void BM_Prove(benchmark::State& state) {
+  // The level by its place in the catalogue, the benchmark's argument.
+  auto at = static_cast<size_t>(state.range(0));
+  if (at >= proofs.size()) {
+    state.SkipWithError("no such level");
+    return;
+  }
+  Proof* proof = &proofs[at];
+  state.SetLabel(proof->scene);
   for (auto _ : state) {
     state.PauseTiming();
     engine::Engine engine(FreshConfig("solve-prove", KEYHOLE_CONTENT_DIR));
@@ -404,18 +423,13 @@ void BM_Prove(benchmark::State& state, Proof* proof) {
   }
 }
 
-void RegisterProofs() {
-  for (const std::string& scene : CatalogueLevels()) {
-    Proof proof;
-    proof.scene = scene;
-    proofs.push_back(std::move(proof));
-  }
-  for (Proof& proof : proofs) {
-    benchmark::RegisterBenchmark(("BM_Prove/" + proof.scene).c_str(), BM_Prove, &proof)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-  }
+// Every level of the catalogue, by its place (BM_Prove/0 is the first level).
+void ProofArgs(benchmark::internal::Benchmark* bench) {
+  for (size_t i = 0; i < proofs.size(); ++i)
+    bench->Arg(static_cast<int64_t>(i));
 }
+
+BENCHMARK(BM_Prove)->Apply(ProofArgs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PrintProofs() {
   for (const Proof& proof : proofs) {
@@ -435,7 +449,6 @@ void PrintProofs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterProofs();
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   double capture = collector.Median("BM_StateCaptureRestore");
