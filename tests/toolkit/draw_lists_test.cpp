@@ -108,6 +108,16 @@ TEST(DrawLists, UndrawnFramesDropTheWidgetsThatLeft) {
   }
   EXPECT_LE(DrawListLength(), settled + 1);
   EXPECT_EQ(Order(), "AB");
+  // Nor with no frame at all between the changes (a level state's restores follow each other
+  // so): the holes are dropped once they are most of the list, and the order holds.
+  for (int i = 0; i < 1000; ++i) {
+    a->SetEnabled(false);
+    a->SetEnabled(true);
+  }
+  EXPECT_LE(DrawListLength(), 2 * settled + 70);
+  game.Step();
+  EXPECT_LE(DrawListLength(), settled + 1);
+  EXPECT_EQ(Order(), "AB");
 }
 
 // The drawing loop looks at the anchors as it goes: one set in place after idle frames, or
