@@ -97,7 +97,7 @@ void BM_SdlFrame1080p(benchmark::State& state) {
       node->transform().SetLocalPosition(
           {static_cast<float>(at.x - kWidth / 2), static_cast<float>(at.y - kHeight / 2), 0});
       auto* texture = node->AddComponent<toolkit::Texture>();
-      texture->pivot = toolkit::Pivot::BottomLeft;
+      texture->SetPivot(toolkit::Pivot::BottomLeft);
       texture->SetImage(std::move(image));
       texture->SetSize(size.x, size.y);
       return node;
@@ -197,7 +197,7 @@ void BuildIdleScene(Engine& engine, IdleScene& out) {
         node->transform().SetLocalPosition(
             {-600.0f + (k % 50) * 24.0f, -330.0f + (k / 50) * 33.0f, 0.0f});
         auto* sprite = node->AddComponent<toolkit::Sprite>();
-        sprite->spriteName = "white";
+        sprite->SetSpriteName("white");
         sprite->SetSize(12, 12);
         sprite->depth = k % 5;
         out.sprites.push_back(sprite);
@@ -255,8 +255,8 @@ void BM_DrawnIdleFloor(benchmark::State& state) {
   std::vector<Draw> draws;
   for (toolkit::Sprite* sprite : scene.sprites) {
     toolkit::WidgetRect rect = sprite->localRect();
-    draws.push_back(
-        {&sprite->node().transform(), rect.min, rect.size(), sprite->image().get(), sprite->color});
+    draws.push_back({&sprite->node().transform(), rect.min, rect.size(), sprite->image().get(),
+                     sprite->color()});
   }
   NullSink sink;
   for (auto _ : state) {

@@ -68,7 +68,7 @@ void BuildLevel(engine::Scene& scene, Make make) {
       node->SetLayer(engine::Layers::kUI);
       node->transform().SetLocalPosition({i * 10.0f - 500.0f, room * 60.0f - 300.0f, 0.0f});
       auto* sprite = node->AddComponent<toolkit::Sprite>();
-      sprite->spriteName = "white";
+      sprite->SetSpriteName("white");
       sprite->SetSize(8, 8);
       node->AddComponent<engine::BoxCollider>()->SetSize({8, 8, 1});
       if (i % 10 == 0) node->AddComponent<engine::ClipPlayer>()->autoPlay = false;  // idle

@@ -65,7 +65,7 @@ void AddSprites(Node& parent, int n, int columns, float size, bool colliders) {
         glm::vec2(-600.0f, -340.0f) + step * glm::vec2(i % columns + 0.5f, i / columns + 0.5f);
     node->transform().SetLocalPosition({at, 0.0f});
     auto* sprite = node->AddComponent<toolkit::Sprite>();
-    sprite->spriteName = "key";
+    sprite->SetSpriteName("key");
     sprite->SetSize(static_cast<int>(size), static_cast<int>(size));
     sprite->depth = i % 7;
     if (colliders) toolkit::AddWidgetCollider(*node);
@@ -336,7 +336,7 @@ void BuildDragScene(Engine& engine, DragScene& scene) {
     Node* node = panel->CreateChild("Piece");
     node->transform().SetLocalPosition({-500.0f + 20.0f * (i % 50), row ? -150.0f : 150.0f, 0});
     auto* sprite = node->AddComponent<toolkit::Sprite>();
-    sprite->spriteName = "key";
+    sprite->SetSpriteName("key");
     sprite->SetSize(16, 16);
     toolkit::AddWidgetCollider(*node);
     node->AddComponent<RowDrag>()->row = &scene.rows[row];

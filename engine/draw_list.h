@@ -62,6 +62,16 @@ class DrawList {
     command.clip = clip_;
     Compare(command);
   }
+  // Records again a command recorded in an earlier frame (a widget whose drawing did not
+  // change), under the clip rectangle now in force; the image's identity is read again, as
+  // DrawImage reads it.
+  void Repeat(const DrawCommand& made) {
+    if (made.image && made.image->empty()) return;
+    DrawCommand& command = commands_.emplace_back(made);
+    if (made.image) command.imageId = made.image->id();
+    command.clip = clip_;
+    Compare(command);
+  }
   // A point in the recording to come back to: Rewind(mark) drops what was recorded since, as if
   // it never was (a pass that finds out midway that it must record in another order).
   struct Mark {
@@ -104,8 +114,23 @@ class DrawList {
 
   void Compare(const DrawCommand& command) {
     const size_t at = commands_.size() - 1;
-    matching_ = matching_ && at < against_->commands_.size() &&
-                std::memcmp(&command, &against_->commands_[at], sizeof(DrawCommand)) == 0;
+    matching_ =
+        matching_ && at < against_->commands_.size() && SameBytes(command, against_->commands_[at]);
+  }
+  // Inline, as eight words: std::memcmp of 64 bytes is a call into the C library, which was a
+  // quarter of an idle frame of 1,000 sprites.
+  // (Word by word: copied whole into two arrays, the commands went through `rep movs`.)
+  static bool SameBytes(const DrawCommand& a, const DrawCommand& b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    uint64_t differ = 0;
+    for (size_t at = 0; at < sizeof(DrawCommand); at += sizeof(uint64_t)) {
+      uint64_t u, v;
+      std::memcpy(&u, x + at, sizeof u);
+      std::memcpy(&v, y + at, sizeof v);
+      differ |= u ^ v;
+    }
+    return differ == 0;
   }
 };
 

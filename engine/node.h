@@ -156,10 +156,12 @@ class Node : public Object {
   void RemoveComponent(Component* component);
 
   std::string tag_;
-  int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   Transform transform_;
+  // Right after the transform's world version: a frame's drawing reads the two of every drawn
+  // node, and most of them only those (toolkit/renderer.cpp).
+  int layer_ = 0;
   Scene* scene_ = nullptr;
   mutable uint32_t hierarchyOrder_ = 0;
   Node* parent_ = nullptr;

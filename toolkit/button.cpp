@@ -53,12 +53,12 @@ void Button::ShowState() {
     name = &offSprite;
   else if (pressed_ && !downSprite.empty())
     name = &downSprite;
-  if (!name->empty()) sprite->spriteName = *name;
+  if (!name->empty()) sprite->SetSpriteName(*name);
 }
 
 void Button::Start() {
   if (restingSprite.empty()) {
-    if (Sprite* sprite = TargetSprite()) restingSprite = sprite->spriteName;
+    if (Sprite* sprite = TargetSprite()) restingSprite = sprite->spriteName();
   }
   ShowState();
 }

@@ -204,7 +204,7 @@ void Label::OnDraw(const DrawContext& context) {
   }
 
   WidgetRect rect = localRect();
-  glm::vec2 p = PivotOffset(pivot);
+  glm::vec2 p = PivotOffset(pivot());
   float blockHeight = BlockHeight();
   // The block sits at the top, middle or bottom of the rectangle, as the pivot says.
   float top = rect.max.y - (1.0f - p.y) * (rect.size().y - blockHeight);

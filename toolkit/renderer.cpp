@@ -60,12 +60,29 @@ struct DrawEntry {
   int* slot;                     // the component's watch slot: this entry's index
   Widget* widget;                // or
   const engine::ParticleSource* particles;
-  int panel = -1;  // the nearest panel on the node or above (a PanelLink), -1: none
+  const engine::Node* node;  // the component's (a component never changes node)
+  int panel = -1;            // the nearest panel on the node or above (a PanelLink), -1: none
   int sortingOrder = 0;
   int depth = 0;
   uint64_t hierarchy = 0;
   bool fresh = true;      // joined since the keys were last computed
   bool anchored = false;  // in the list of anchored widgets when the keys were last read
+  // A widget that repeats its draw (Widget::repeatsDraw): what it recorded last (`made`
+  // commands, 0 or 1; -1 when nothing is kept) and what from. Kept here, beside the list, so an
+  // unchanged widget is drawn again without reading more of it than its revision.
+  int8_t made = -1;
+  uint32_t madeRevision = 0;
+  float madeAlpha = 0.0f;
+  uint64_t madeWorld = 0;   // the node's world version
+  uint64_t madeCamera = 0;  // the camera's matrix stamp (CameraStamp)
+  engine::DrawCommand madeCommand{};
+};
+
+// A camera's world-to-screen matrix as last drawn, and a stamp that changes with it.
+struct CameraStamp {
+  const engine::Camera* camera;
+  glm::mat4 toScreen;
+  uint64_t stamp;
 };
 
 // An anchored widget, placed before drawing, with what put it on the list.
@@ -112,6 +129,9 @@ struct DrawLists {
   uint64_t activeVersion = 0;
   int64_t sorts = 0;
   std::vector<engine::Camera*> cameras;
+  std::vector<CameraStamp> stamps;      // of `cameras`, in the same order
+  std::vector<CameraStamp> lastStamps;  // the last frame's (kept for their memory)
+  uint64_t lastStamp = 0;
 
   void Join(engine::Component& component, uint8_t kind, int& slot);
   void Leave(uint8_t kind, int& slot);
@@ -148,10 +168,11 @@ void DrawLists::Join(engine::Component& component, uint8_t kind, int& slot) {
   if (!walking && left > 32 && left * 2 > entries.size()) Compact();
   slot = static_cast<int>(entries.size());
   if (kind == kWidget) {
-    entries.push_back({&component, &slot, static_cast<Widget*>(&component), nullptr});
-  } else {
     entries.push_back(
-        {&component, &slot, nullptr, static_cast<const engine::ParticleSource*>(&component)});
+        {&component, &slot, static_cast<Widget*>(&component), nullptr, &component.node()});
+  } else {
+    entries.push_back({&component, &slot, nullptr,
+                       static_cast<const engine::ParticleSource*>(&component), &component.node()});
   }
   unsorted = true;
 }
@@ -335,8 +356,8 @@ uint8_t Pick(const engine::Component& component) {
   return kNotDrawn;
 }
 
-bool SeenBy(const engine::Camera& camera, const engine::Component& component) {
-  return (camera.cullingMask & (1u << component.node().layer())) != 0;
+bool SeenBy(const engine::Camera& camera, const engine::Node& node) {
+  return (camera.cullingMask & (1u << node.layer())) != 0;
 }
 
 // The nearest clipping panel of an entry: its panel or one above it that clips.
@@ -352,7 +373,7 @@ bool Drawn(const DrawLists& lists, const DrawEntry& entry, float& panelAlpha) {
   const Panel* panel = entry.panel >= 0 ? lists.panels[entry.panel].panel : nullptr;
   if (panel && !panel->enabled()) return false;
   panelAlpha = panel ? panel->alpha : 1.0f;
-  return entry.widget->color.a * panelAlpha > 0.001f;
+  return entry.widget->color().a * panelAlpha > 0.001f;
 }
 
 DrawLists& ListsOf(engine::Engine& engine) {
@@ -382,7 +403,7 @@ std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
   std::vector<Widget*> out;
   for (const DrawEntry& entry : lists.entries) {
     float alpha = 1.0f;
-    if (entry.widget && SeenBy(camera, *entry.widget) && Drawn(lists, entry, alpha)) {
+    if (entry.widget && SeenBy(camera, *entry.node) && Drawn(lists, entry, alpha)) {
       out.push_back(entry.widget);
     }
   }
@@ -391,26 +412,51 @@ std::vector<Widget*> CollectDrawList(const engine::Camera& camera) {
 
 namespace {
 
+// Draws a widget that repeats its draw: again from its entry when nothing it is drawn from
+// changed, else anew, keeping what it recorded.
+void DrawRepeating(DrawLists& lists, size_t at, const DrawContext& context, uint64_t camera) {
+  DrawEntry& entry = lists.entries[at];
+  const Widget& widget = *entry.widget;
+  const uint32_t revision = widget.drawRevision();
+  const uint64_t world = entry.node->transform().worldVersion();
+  if (entry.made >= 0 && entry.madeRevision == revision && entry.madeWorld == world &&
+      entry.madeCamera == camera && entry.madeAlpha == context.panelAlpha) {
+    if (entry.made > 0) context.list.Repeat(entry.madeCommand);
+    return;
+  }
+  const size_t before = context.list.size();
+  entry.widget->OnDraw(context);
+  // The drawing may have enabled widgets (joining, so the entries may have moved).
+  DrawEntry& drawn = lists.entries[at];
+  const size_t recorded = context.list.size() - before;
+  drawn.made = recorded <= 1 ? static_cast<int8_t>(recorded) : int8_t{-1};
+  if (recorded == 1) drawn.madeCommand = context.list.commands().back();
+  drawn.madeRevision = revision;
+  drawn.madeWorld = world;
+  drawn.madeCamera = camera;
+  drawn.madeAlpha = context.panelAlpha;
+}
+
 // Records every camera's widgets; false (the recording unfinished) when `checkKeys` and an
 // entry's keys turned out changed.
 bool RecordWidgets(DrawLists& lists, engine::DrawList& list, bool checkKeys) {
-  for (engine::Camera* camera : lists.cameras) {
-    const glm::mat4 toScreen = camera->worldToScreenMatrix();
+  for (size_t c = 0; c < lists.cameras.size(); ++c) {
+    const engine::Camera* camera = lists.cameras[c];
+    const CameraStamp& stamp = lists.stamps[c];
     // By index: a widget's drawing may enable or disable others (they join or leave as a hole).
     for (size_t i = 0; i < lists.entries.size(); ++i) {
-      // The widgets and their nodes lie all over memory: fetch them a few entries ahead (the
-      // widget first, its node, with the transform, once the widget is near).
-      if (i + 2 * kAhead < lists.entries.size())
-        Prefetch(lists.entries[i + 2 * kAhead].component, 0, 1);
+      // The widgets and their nodes lie all over memory: fetch a few entries ahead what the
+      // loop reads of them (a widget's revision, colour, depth and anchors; a node's layer and
+      // world version).
       if (i + kAhead < lists.entries.size()) {
-        if (const engine::Component* next = lists.entries[i + kAhead].component) {
-          Prefetch(&next->node(), 0, 4);
-        }
+        const DrawEntry& next = lists.entries[i + kAhead];
+        Prefetch(next.component, 1, 3);  // bytes 104-200 of a widget
+        Prefetch(next.node, 3, 2);       // bytes 204-236 of a node
       }
       const DrawEntry& entry = lists.entries[i];
       if (!entry.component || entry.fresh) continue;
       if (checkKeys && lists.KeysChanged(entry)) return false;
-      if (!SeenBy(*camera, *entry.component)) continue;
+      if (!SeenBy(*camera, *entry.node)) continue;
       float alpha = 1.0f;
       if (entry.widget ? !Drawn(lists, entry, alpha) : entry.particles->particleCount() == 0) {
         continue;
@@ -422,7 +468,12 @@ bool RecordWidgets(DrawLists& lists, engine::DrawList& list, bool checkKeys) {
         list.SetClip(clip);
       }
       if (entry.widget) {
-        entry.widget->OnDraw(DrawContext{list, *camera, alpha, &toScreen});
+        const DrawContext context{list, *camera, alpha, &stamp.toScreen};
+        if (entry.widget->repeatsDraw()) {
+          DrawRepeating(lists, i, context, stamp.stamp);
+        } else {
+          entry.widget->OnDraw(context);
+        }
       } else {
         entry.particles->Draw(list, *camera);
       }
@@ -431,6 +482,24 @@ bool RecordWidgets(DrawLists& lists, engine::DrawList& list, bool checkKeys) {
     checkKeys = false;  // every entry was looked at in the first camera's pass
   }
   return true;
+}
+
+// Each camera's world-to-screen matrix for this frame, with a new stamp where it differs from
+// the last frame's.
+void StampCameras(DrawLists& lists) {
+  std::vector<CameraStamp>& last = lists.lastStamps;
+  last.swap(lists.stamps);
+  lists.stamps.clear();
+  for (const engine::Camera* camera : lists.cameras) {
+    const glm::mat4& toScreen = camera->worldToScreenMatrix();
+    auto before = std::find_if(last.begin(), last.end(),
+                               [camera](const CameraStamp& s) { return s.camera == camera; });
+    if (before != last.end() && before->toScreen == toScreen) {
+      lists.stamps.push_back(*before);
+    } else {
+      lists.stamps.push_back({camera, toScreen, ++lists.lastStamp});
+    }
+  }
 }
 
 }  // namespace
@@ -453,6 +522,7 @@ void DrawWidgets(engine::DrawList& list) {
     lists.Refresh(true);
     lists.PlaceAnchored();
   }
+  StampCameras(lists);
   const engine::DrawList::Mark start = list.mark();
   lists.walking = true;
   const bool recorded = RecordWidgets(lists, list, true);

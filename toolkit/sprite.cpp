@@ -16,12 +16,12 @@ std::shared_ptr<const engine::Image> Sprite::image() const {
 }
 
 const std::shared_ptr<const engine::Image>& Sprite::LookUpImage() const {
-  if (spriteName != loadedName_ || (!image_ && !warned_)) {
-    loadedName_ = spriteName;
-    image_ = spriteName.empty() ? nullptr : engine::resources().Sprite(spriteName);
+  if (spriteName_ != loadedName_ || (!image_ && !warned_)) {
+    loadedName_ = spriteName_;
+    image_ = spriteName_.empty() ? nullptr : engine::resources().Sprite(spriteName_);
     warned_ = false;
-    if (!image_ && !spriteName.empty()) {
-      engine::log::Warning("Sprite '{}' not found (on {})", spriteName, node().name());
+    if (!image_ && !spriteName_.empty()) {
+      engine::log::Warning("Sprite '{}' not found (on {})", spriteName_, node().name());
       warned_ = true;
     }
   }
@@ -61,8 +61,8 @@ void Sprite::DrawSliced(const DrawContext& context,
                         const std::shared_ptr<const engine::Image>& source) {
   const engine::Image& img = *source;
   const int w = img.width(), h = img.height();
-  glm::ivec4 border(std::clamp(borderLeft, 0, w), std::clamp(borderBottom, 0, h),
-                    std::clamp(borderRight, 0, w), std::clamp(borderTop, 0, h));
+  glm::ivec4 border(std::clamp(borders_.x, 0, w), std::clamp(borders_.y, 0, h),
+                    std::clamp(borders_.z, 0, w), std::clamp(borders_.w, 0, h));
   border.z = std::min(border.z, w - border.x);
   border.w = std::min(border.w, h - border.y);
   if (slices_.source != source || slices_.border != border) {
@@ -94,7 +94,7 @@ void Sprite::DrawSliced(const DrawContext& context,
 void Sprite::OnDraw(const DrawContext& context) {
   const std::shared_ptr<const engine::Image>& img = CurrentImage();
   if (!img) return;
-  if (mode == Mode::NineSlice) {
+  if (mode_ == Mode::NineSlice) {
     DrawSliced(context, img);
     return;
   }
@@ -109,16 +109,36 @@ void Sprite::OnDraw(const DrawContext& context) {
 
 KEYHOLE_COMPONENT(Sprite)
     .Base<Widget>()
-    .Field("spriteName", &Sprite::spriteName)
+    .Property<std::string>(
+        "spriteName", [](const Sprite& s) { return s.spriteName(); },
+        [](Sprite& s, const std::string& v) { s.SetSpriteName(v); })
     .Sprite()
-    .Field("mode", &Sprite::mode)
-    .Field("borderLeft", &Sprite::borderLeft)
+    .Property<Sprite::Mode>(
+        "mode", [](const Sprite& s) { return s.mode(); },
+        [](Sprite& s, const Sprite::Mode& v) { s.SetMode(v); })
+    .Property<int>(
+        "borderLeft", [](const Sprite& s) { return s.borderLeft(); },
+        [](Sprite& s, const int& v) {
+          s.SetBorders(v, s.borderBottom(), s.borderRight(), s.borderTop());
+        })
     .NotNegative()
-    .Field("borderBottom", &Sprite::borderBottom)
+    .Property<int>(
+        "borderBottom", [](const Sprite& s) { return s.borderBottom(); },
+        [](Sprite& s, const int& v) {
+          s.SetBorders(s.borderLeft(), v, s.borderRight(), s.borderTop());
+        })
     .NotNegative()
-    .Field("borderRight", &Sprite::borderRight)
+    .Property<int>(
+        "borderRight", [](const Sprite& s) { return s.borderRight(); },
+        [](Sprite& s, const int& v) {
+          s.SetBorders(s.borderLeft(), s.borderBottom(), v, s.borderTop());
+        })
     .NotNegative()
-    .Field("borderTop", &Sprite::borderTop)
+    .Property<int>(
+        "borderTop", [](const Sprite& s) { return s.borderTop(); },
+        [](Sprite& s, const int& v) {
+          s.SetBorders(s.borderLeft(), s.borderBottom(), s.borderRight(), v);
+        })
     .NotNegative();
 
 }  // namespace keyhole::toolkit

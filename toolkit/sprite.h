@@ -21,12 +21,27 @@ class Sprite : public Widget {
  public:
   enum class Mode { Whole, NineSlice };
 
-  std::string spriteName;
-  Mode mode = Mode::Whole;
-  int borderLeft = 0;
-  int borderBottom = 0;
-  int borderRight = 0;
-  int borderTop = 0;
+  Sprite() { repeatsDraw_ = true; }
+
+  const std::string& spriteName() const { return spriteName_; }
+  void SetSpriteName(std::string name) {
+    spriteName_ = std::move(name);
+    Changed();
+  }
+  Mode mode() const { return mode_; }
+  void SetMode(Mode mode) {
+    mode_ = mode;
+    Changed();
+  }
+  // Borders in image pixels (sliced sprites).
+  int borderLeft() const { return borders_.x; }
+  int borderBottom() const { return borders_.y; }
+  int borderRight() const { return borders_.z; }
+  int borderTop() const { return borders_.w; }
+  void SetBorders(int left, int bottom, int right, int top) {
+    borders_ = {left, bottom, right, top};
+    Changed();
+  }
 
   // The image of spriteName (looked up again when the name changes); nullptr when unknown.
   std::shared_ptr<const engine::Image> image() const;
@@ -34,7 +49,7 @@ class Sprite : public Widget {
 
   // Sets the size to the image's size.
   void SizeToContent() override;
-  void SetAnimatedSprite(const std::string& name) override { spriteName = name; }
+  void SetAnimatedSprite(const std::string& name) override { SetSpriteName(name); }
   void OnDraw(const DrawContext& context) override;
   KEYHOLE_REFLECTED(Sprite);
   const char* TypeName() const override { return "Sprite"; }
@@ -43,17 +58,20 @@ class Sprite : public Widget {
   // The image of spriteName, looked up again when the name changed (image() without the copy).
   // Asked every frame of a short name that seldom changes: a plain loop, not a call to memcmp.
   const std::shared_ptr<const engine::Image>& CurrentImage() const {
-    if (image_ && spriteName.size() == loadedName_.size()) {
-      const char* a = spriteName.data();
+    if (image_ && spriteName_.size() == loadedName_.size()) {
+      const char* a = spriteName_.data();
       const char* b = loadedName_.data();
       size_t i = 0;
-      while (i < spriteName.size() && a[i] == b[i])
+      while (i < spriteName_.size() && a[i] == b[i])
         ++i;
-      if (i == spriteName.size()) return image_;
+      if (i == spriteName_.size()) return image_;
     }
     return LookUpImage();
   }
   const std::shared_ptr<const engine::Image>& LookUpImage() const;
+  std::string spriteName_;
+  Mode mode_ = Mode::Whole;
+  glm::ivec4 borders_{0};  // left, bottom, right, top
   mutable std::string loadedName_;
   mutable std::shared_ptr<const engine::Image> image_;
   mutable bool warned_ = false;

@@ -14,6 +14,7 @@ bool Texture::LoadImageBytes(const void* data, size_t size) {
     return false;
   }
   texture_ = std::make_shared<const engine::Image>(std::move(*decoded));
+  Changed();
   return true;
 }
 

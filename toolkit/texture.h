@@ -16,8 +16,13 @@ namespace keyhole::toolkit {
 
 class Texture : public Widget {
  public:
+  Texture() { repeatsDraw_ = true; }
+
   const std::shared_ptr<const engine::Image>& mainTexture() const { return texture_; }
-  void SetImage(std::shared_ptr<const engine::Image> texture) { texture_ = std::move(texture); }
+  void SetImage(std::shared_ptr<const engine::Image> texture) {
+    texture_ = std::move(texture);
+    Changed();
+  }
   // Decodes PNG or JPEG bytes into the texture. False (texture unchanged) for bytes that are
   // not an image.
   bool LoadImageBytes(const void* data, size_t size);

@@ -194,7 +194,7 @@ void Tweens::Begin(Tween& tween) {
       break;
     case Property::Alpha:
     case Property::Color:
-      if (Widget* widget = tween.widget.get()) tween.from = ColorVector(widget->color);
+      if (Widget* widget = tween.widget.get()) tween.from = ColorVector(widget->color());
       if (tween.property == Property::Alpha)
         tween.to = tween.from * glm::vec4(1, 1, 1, 0) + glm::vec4(0, 0, 0, tween.to.a);
       break;
@@ -222,7 +222,7 @@ bool Tweens::Apply(const Tween& tween, float f) {
     case Property::Color: {
       Widget* widget = tween.widget.get();
       if (!widget) return false;
-      widget->color = {value.r, value.g, value.b, value.a};
+      widget->SetColor({value.r, value.g, value.b, value.a});
       return true;
     }
   }

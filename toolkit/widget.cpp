@@ -45,13 +45,14 @@ void Widget::SetSize(int width, int height) {
       width_ = RoundSide(static_cast<float>(height_) * ratio);
       break;
   }
+  Changed();
 }
 
 bool Widget::isVisible() const {
   if (!enabled() || !node().activeInHierarchy()) return false;
   Panel* owner = panel();
   float panelAlpha = owner ? owner->alpha : 1.0f;
-  return color.a * panelAlpha > 0.001f;
+  return color_.a * panelAlpha > 0.001f;
 }
 
 std::array<glm::vec3, 4> Widget::worldCorners() const {
@@ -147,7 +148,7 @@ void Widget::UpdateAnchors() {
   float sy = std::abs(scale.y) > 1e-6f ? scale.y : 1.0f;
   SetSize(static_cast<int>(std::lround((right - left) / sx)),
           static_cast<int>(std::lround((top - bottom) / sy)));
-  glm::vec2 p = PivotOffset(pivot);
+  glm::vec2 p = PivotOffset(pivot_);
   t.SetLocalPosition({left + p.x * (right - left), bottom + p.y * (top - bottom), position.z});
 }
 
@@ -175,8 +176,12 @@ KEYHOLE_RECORD(AnchorSide)
 // The aspect rule comes before the sizes, so sizes read from content obey it.
 KEYHOLE_COMPONENT(Widget)
     .Abstract()
-    .Field("color", &Widget::color)
-    .Field("pivot", &Widget::pivot)
+    .Property<engine::Color>(
+        "color", [](const Widget& w) { return w.color(); },
+        [](Widget& w, const engine::Color& v) { w.SetColor(v); })
+    .Property<Pivot>(
+        "pivot", [](const Widget& w) { return w.pivot(); },
+        [](Widget& w, const Pivot& v) { w.SetPivot(v); })
     .Field("depth", &Widget::depth)
     .Field("aspectLock", &Widget::aspectLock)
     .Field("aspectRatio", &Widget::aspectRatio)

@@ -96,18 +96,39 @@ struct DrawContext {
 
 // Clips animate a widget's alpha (and a sprite's image) through engine::Animatable.
 class Widget : public engine::Component, public engine::Animatable {
- public:
-  engine::Color color = engine::Color::White();
-  Pivot pivot = Pivot::Center;
-  int depth = 0;
-  AspectLock aspectLock = AspectLock::Free;
-  // width / height, used when aspectLock is not Free.
-  float aspectRatio = 1.0f;
+  // What a frame reads of every drawn widget comes first, so that it shares one or two cache
+  // lines: the draw revision, the colour and pivot, the depth and the anchors.
+  uint32_t revision_ = 0;
+  Pivot pivot_ = Pivot::Center;
+  engine::Color color_ = engine::Color::White();
 
+ protected:
+  // Set by widget types whose drawing follows from their draw revision, node, camera and
+  // panel alone (see drawRevision()); the renderer then repeats their last frame's draw while
+  // none of those changed.
+  bool repeatsDraw_ = false;
+
+ public:
+  int depth = 0;
   AnchorSide anchorLeft;
   AnchorSide anchorRight;
   AnchorSide anchorBottom;
   AnchorSide anchorTop;
+
+  AspectLock aspectLock = AspectLock::Free;
+  // width / height, used when aspectLock is not Free.
+  float aspectRatio = 1.0f;
+
+  const engine::Color& color() const { return color_; }
+  void SetColor(engine::Color color) {
+    color_ = color;
+    Changed();
+  }
+  Pivot pivot() const { return pivot_; }
+  void SetPivot(Pivot pivot) {
+    pivot_ = pivot;
+    Changed();
+  }
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -116,9 +137,19 @@ class Widget : public engine::Component, public engine::Animatable {
   void SetHeight(int height);
   void SetSize(int width, int height);
 
-  float alpha() const { return color.a; }
-  void SetAlpha(float alpha) { color.a = alpha; }
+  float alpha() const { return color_.a; }
+  void SetAlpha(float alpha) {
+    color_.a = alpha;
+    Changed();
+  }
   void SetAnimatedAlpha(float alpha) override { SetAlpha(alpha); }
+
+  // Raised by every setter of what the widget draws (colour, pivot, size, and a subclass's own:
+  // a sprite's name, mode and borders, a texture's image). For widgets that repeat their draw
+  // (repeatsDraw()), what OnDraw records is a function of this, the node's world matrix, the
+  // camera's matrix and the panel's alpha.
+  uint32_t drawRevision() const { return revision_; }
+  bool repeatsDraw() const { return repeatsDraw_; }
 
   // Visible: enabled, on an active node, with some alpha (its own and its panel's).
   bool isVisible() const;
@@ -126,7 +157,7 @@ class Widget : public engine::Component, public engine::Animatable {
   // The rectangle in the node's local space.
   WidgetRect localRect() const {
     const glm::vec2 size(static_cast<float>(width_), static_cast<float>(height_));
-    const glm::vec2 min = -PivotOffset(pivot) * size;
+    const glm::vec2 min = -PivotOffset(pivot_) * size;
     return {min, min + size};
   }
   // Corners in world space: bottom left, top left, top right, bottom right.
@@ -159,6 +190,7 @@ class Widget : public engine::Component, public engine::Animatable {
   };
 
  protected:
+  void Changed() { ++revision_; }
   // The screen quad of a rectangle in this node's local space (inline: every widget's draw
   // asks it).
   ScreenQuad ToScreen(const engine::Camera& camera, const WidgetRect& local) const {
@@ -171,7 +203,7 @@ class Widget : public engine::Component, public engine::Animatable {
   }
   // Final colour: widget colour with the panel's alpha.
   engine::Color FinalColor(const DrawContext& context) const {
-    engine::Color c = color;
+    engine::Color c = color_;
     c.a *= context.panelAlpha;
     return c;
   }

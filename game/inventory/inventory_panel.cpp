@@ -128,7 +128,7 @@ void UICellItemController::SetCellState(State state) {
       engine::log::Warning("Incorrect cell visual state");
       return;
   }
-  if (toolkit::Sprite* cell = cellSprite.get()) cell->spriteName = sprite;
+  if (toolkit::Sprite* cell = cellSprite.get()) cell->SetSpriteName(sprite);
 }
 
 bool UICellItemController::PutObjectInCell(InventoryObject* item, engine::Node* activatingObject,

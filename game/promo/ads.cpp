@@ -303,7 +303,7 @@ void HouseVideo::Update() {
   }
   if (toolkit::Sprite* sprite = picture.get(); sprite && !frames.empty()) {
     const auto index = static_cast<size_t>(elapsed_ / std::max(0.01f, frameSeconds));
-    sprite->spriteName = frames[index % frames.size()];
+    sprite->SetSpriteName(frames[index % frames.size()]);
   }
   if (toolkit::Label* label = countdown.get())
     label->text = std::to_string(static_cast<int>(std::ceil(seconds - elapsed_)));

@@ -57,7 +57,7 @@ void AlertUIController::SetAlertState(UIMiniMenuState newState) {
       _blackout.Take(&node());
       break;
     case UIMiniMenuState::state_InternetError:
-      if (toolkit::Sprite* title = titleBackground.get()) title->spriteName = kErrorSprite;
+      if (toolkit::Sprite* title = titleBackground.get()) title->SetSpriteName(kErrorSprite);
       Enable(titleBackground, true);
       Enable(resultCaption, true);
       ShowKey(resultCaption, kNoInternetKey);

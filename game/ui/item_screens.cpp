@@ -126,7 +126,7 @@ void WinGameMenuController::OnProceedButtonClick() {
 // --- Item status screen ---------------------------------------------------------------------
 
 void ItemController::Show(bool found) {
-  if (toolkit::Sprite* own = ownItemSprite.get()) own->spriteName = kTokenSprite;
+  if (toolkit::Sprite* own = ownItemSprite.get()) own->SetSpriteName(kTokenSprite);
   if (toolkit::Sprite* sign = signItemSprite.get()) sign->SetEnabled(found);
 }
 

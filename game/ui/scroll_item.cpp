@@ -74,7 +74,7 @@ struct MissingPictures {
 };
 
 void SetSprite(const engine::Ref<toolkit::Sprite>& ref, const char* name) {
-  if (toolkit::Sprite* sprite = ref.get()) sprite->spriteName = name;
+  if (toolkit::Sprite* sprite = ref.get()) sprite->SetSpriteName(name);
 }
 
 }  // namespace
@@ -92,9 +92,9 @@ void ScrollItemUIController::SetItemState(UIScrollItemState state) {
   SetSprite(frame, look.frame);
   SetSprite(caption_frame, look.captionFrame);
   if (toolkit::Button* tileButton = TileButton()) tileButton->SetRestingSprite(look.captionFrame);
-  if (toolkit::Label* label = caption.get()) label->color = look.captionColor;
+  if (toolkit::Label* label = caption.get()) label->SetColor(look.captionColor);
   if (toolkit::Sprite* badge = sign.get()) {
-    if (look.sign) badge->spriteName = look.sign;
+    if (look.sign) badge->SetSpriteName(look.sign);
     badge->SetEnabled(look.sign != nullptr);
   }
 }
@@ -117,7 +117,7 @@ void ScrollItemUIController::SetBackgroundImage(const std::string& imgAtlasName,
   }
   const int width = picture->width();
   const int height = picture->height();
-  picture->spriteName = name;
+  picture->SetSpriteName(name);
   if (bSizeAsInPrefab) {
     picture->SetSize(width, height);
   } else {
@@ -137,14 +137,15 @@ void UIPackItemController::SetItemState(bool bIsOpen, bool bIsComplete) {
     SetSprite(ribbonSprite, txtOpenRibbonSpriteName);
     if (toolkit::Sprite* cross = ribbonCloseCrossSprite.get()) cross->SetEnabled(false);
     if (mask) {
-      mask->spriteName = isComplete ? txtCircleMaskCompleteSpriteName : txtCircleMaskOpenSpriteName;
+      mask->SetSpriteName(isComplete ? txtCircleMaskCompleteSpriteName
+                                     : txtCircleMaskOpenSpriteName);
       mask->SetAlpha(isComplete ? 1.0f : 0.4f);
     }
   } else {
     SetSprite(ribbonSprite, txtCloseRibbonSpriteName);
     if (toolkit::Sprite* cross = ribbonCloseCrossSprite.get()) cross->SetEnabled(true);
     if (mask) {
-      mask->spriteName = txtCircleMaskOpenSpriteName;
+      mask->SetSpriteName(txtCircleMaskOpenSpriteName);
       mask->SetAlpha(0.1f);
     }
   }

@@ -61,13 +61,13 @@ TEST(AuthoredAnimation, ClipPlaysOnCreationAndDrivesTheWidgetAndAnOperation) {
   game.Step();
   EXPECT_TRUE(player->IsPlaying("Open"));
   game.StepSeconds(0.2);
-  EXPECT_EQ(sprite->spriteName, "chest_closed");
+  EXPECT_EQ(sprite->spriteName(), "chest_closed");
   EXPECT_EQ(latch->opened, 0);
   game.StepSeconds(0.5);
   EXPECT_FALSE(player->isPlaying());
   EXPECT_EQ(chest->transform().localPosition(), glm::vec3(0, 40, 0));
   EXPECT_FLOAT_EQ(sprite->alpha(), 0.5f);
-  EXPECT_EQ(sprite->spriteName, "chest_open");
+  EXPECT_EQ(sprite->spriteName(), "chest_open");
   EXPECT_EQ(latch->opened, 1);
 
   EXPECT_EQ(sparks->sortingOrder, 3);

@@ -48,16 +48,16 @@ TEST(Buttons, ClickRunsTheBoundOperationsInOrder) {
   });
   game.Step();
   auto* sprite = button->node().GetComponent<Sprite>();
-  EXPECT_EQ(sprite->spriteName, "button_normal");
+  EXPECT_EQ(sprite->spriteName(), "button_normal");
   int raised = 0;
   button->clicked.Subscribe([&](Button* b) { raised += b == button; });
 
   game.Press(Screen({0, 0}));
   game.Step();
-  EXPECT_EQ(sprite->spriteName, "button_pressed");
+  EXPECT_EQ(sprite->spriteName(), "button_pressed");
   game.Release(Screen({0, 0}));
   game.Step();
-  EXPECT_EQ(sprite->spriteName, "button_normal");
+  EXPECT_EQ(sprite->spriteName(), "button_normal");
   EXPECT_EQ(menu->starts, 1);
   EXPECT_EQ(menu->backs, 1);
   EXPECT_EQ(raised, 1);

@@ -1,15 +1,24 @@
 // The toolkit's draw lists: widgets join and leave as they turn on and off, keep their hierarchy
 // order through that, follow the tree, panels and depths, and are sorted again only when an
-// order changed; an idle frame is not drawn again.
+// order changed; an idle frame is not drawn again; a widget that repeats its last draw shows
+// every change of what it is drawn from in the next frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/content/reflect.h"
+#include "engine/draw_list.h"
 #include "engine/image.h"
+#include "engine/image_codecs.h"
 #include "tests/support/harness.h"
 #include "tests/toolkit/ui_test_scene.h"
 #include "toolkit/renderer.h"
+#include "toolkit/texture.h"
+#include "toolkit/tween.h"
 
 namespace keyhole::toolkit {
 namespace {
@@ -24,9 +33,9 @@ Sprite* AddSquare(engine::Node& parent, const std::string& name, engine::Color c
   engine::Node* node = parent.CreateChild(name);
   node->transform().SetLocalPosition({at, 0.0f});
   auto* sprite = node->AddComponent<Sprite>();
-  sprite->spriteName = "white";
+  sprite->SetSpriteName("white");
   sprite->SetSize(100, 100);
-  sprite->color = color;
+  sprite->SetColor(color);
   return sprite;
 }
 
@@ -184,6 +193,155 @@ TEST(DrawLists, APanelWakingOrEndingRegroupsTheWidgetsBeneathIt) {
   game.Step(2);
   EXPECT_EQ(Order(), "RG");
   EXPECT_EQ(Centre(engine), kGreen);
+}
+
+// Sets a field as content and tools do, through the type's reflected description.
+template <class V>
+void SetReflected(engine::Component& component, const char* name, const V& value) {
+  const engine::content::TypeInfo* type = engine::content::TypeOf(component);
+  ASSERT_NE(type, nullptr);
+  const engine::content::TypeInfo::FlatField* field = type->FindField(name);
+  ASSERT_NE(field, nullptr) << name;
+  field->field->set(field->Owner(type->fromObject(&component)), &value);
+}
+
+std::shared_ptr<engine::Image> Checker(engine::Rgba8 a, engine::Rgba8 b) {
+  auto image = std::make_shared<engine::Image>(4, 4);
+  for (int row = 0; row < 4; ++row) {
+    for (int x = 0; x < 4; ++x)
+      image->at(x, row) = (x + row) % 2 ? a : b;
+  }
+  return image;
+}
+
+// What the frame must show: every visible widget drawn anew, in drawing order, into a canvas of
+// its own (nothing repeated from an earlier frame).
+engine::Canvas DrawnAnew(engine::Engine& engine) {
+  engine::Camera& camera = *engine::Camera::main();
+  engine::DrawList list;
+  list.Begin(engine.canvas().width(), engine.canvas().height(), engine.clearColor);
+  for (Widget* widget : CollectDrawList(camera)) {
+    const Panel* panel = widget->panel();
+    widget->OnDraw(DrawContext{list, camera, panel ? panel->alpha : 1.0f});
+  }
+  engine::Canvas canvas;
+  canvas.Draw(list);
+  return canvas;
+}
+
+bool SamePixels(const engine::Image& a, const engine::Image& b) {
+  return a.width() == b.width() && a.height() == b.height() &&
+         std::memcmp(a.data(), b.data(), sizeof(engine::Rgba8) * a.width() * a.height()) == 0;
+}
+
+// Sprites and textures repeat their last frame's draw while nothing it was made from changed.
+// Each way of changing what they draw (every setter, the animation and tween channels, the
+// reflected fields that content and tools write, the node, its parent, the camera, the panel, a
+// layer, the pixels of a held image) must show in the next frame exactly as a fresh drawing of
+// every widget shows it.
+TEST(DrawLists, RepeatedDrawsShowEveryChangeOfWhatTheyAreDrawnFrom) {
+  keyhole::testing::TestGame game;
+  engine::Engine& engine = game.engine();
+  engine::Node* group = nullptr;
+  Sprite* sprite = nullptr;
+  Texture* texture = nullptr;
+  Panel* panel = nullptr;
+  const std::shared_ptr<engine::Image> held = Checker(kRed, kGreen);
+  LoadUiScene(game, [&](testing::UiScene& ui) {
+    // Beside the camera, not beneath it, so that the camera's moves show.
+    group = testing::AddPanel(*ui.root, "Group", 1);
+    panel = group->GetComponent<Panel>();
+    sprite = AddSquare(*group, "S", {1, 1, 1, 1}, {-150, 0});
+    sprite->SetBorders(30, 30, 30, 30);  // shown once sliced
+    engine::Node* node = group->CreateChild("T");
+    node->transform().SetLocalPosition({150, 0, 0});
+    texture = node->AddComponent<Texture>();
+    texture->SetImage(Checker(kBlue, kGreen));
+    texture->SetSize(80, 80);
+  });
+  engine::Camera& camera = *engine::Camera::main();
+  const std::string bytes = engine::EncodePng(*Checker(kGreen, kBlue));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"SetColor",
+       [&] {
+         sprite->SetColor({0, 0, 1, 1});
+       }},
+      {"SetAlpha", [&] { sprite->SetAlpha(0.5f); }},
+      {"SetAnimatedAlpha", [&] { sprite->SetAnimatedAlpha(0.8f); }},
+      {"SetPivot", [&] { sprite->SetPivot(Pivot::BottomLeft); }},
+      {"SetSize", [&] { sprite->SetSize(60, 40); }},
+      {"SetWidth", [&] { sprite->SetWidth(90); }},
+      {"SetHeight", [&] { sprite->SetHeight(70); }},
+      {"SetSpriteName", [&] { sprite->SetSpriteName("key"); }},
+      {"SetAnimatedSprite", [&] { sprite->SetAnimatedSprite("panel_frame"); }},
+      {"SetMode", [&] { sprite->SetMode(Sprite::Mode::NineSlice); }},
+      {"SetBorders", [&] { sprite->SetBorders(10, 12, 14, 16); }},
+      {"SetMode back", [&] { sprite->SetMode(Sprite::Mode::Whole); }},
+      {"reflected color",
+       [&] {
+         SetReflected(*sprite, "color", engine::Color{1, 0, 0, 1});
+       }},
+      {"reflected pivot", [&] { SetReflected(*sprite, "pivot", Pivot::TopRight); }},
+      {"reflected width", [&] { SetReflected(*sprite, "width", 120); }},
+      {"reflected height", [&] { SetReflected(*sprite, "height", 30); }},
+      {"reflected spriteName", [&] { SetReflected(*sprite, "spriteName", std::string("key")); }},
+      {"reflected mode", [&] { SetReflected(*sprite, "mode", Sprite::Mode::NineSlice); }},
+      {"reflected borderLeft", [&] { SetReflected(*sprite, "borderLeft", 40); }},
+      {"reflected borderTop", [&] { SetReflected(*sprite, "borderTop", 50); }},
+      {"tween",
+       [&] {
+         TintTo(*sprite, {0, 1, 0, 1}, 0.0f);
+       }},
+      {"anchored", [&] { sprite->SetAnchor(&texture->node(), -20, -20, 20, 20); }},
+      {"unanchored",
+       [&] {
+         sprite->anchorLeft = sprite->anchorRight = sprite->anchorBottom = sprite->anchorTop = {};
+         sprite->transform().SetLocalPosition({-200, 50, 0});
+       }},
+      {"node moved",
+       [&] {
+         sprite->transform().Translate({10, 0, 0});
+       }},
+      {"node turned",
+       [&] {
+         sprite->transform().SetLocalEulerAngles({0, 0, 30});
+       }},
+      {"parent scaled",
+       [&] {
+         group->transform().SetLocalScale({1.5f, 1.5f, 1});
+       }},
+      {"camera moved",
+       [&] {
+         camera.transform().Translate({25, 0, 0});
+       }},
+      {"panel alpha", [&] { panel->alpha = 0.5f; }},
+      {"layer hidden",
+       [&] {
+         sprite->node().SetLayer(3);
+         camera.cullingMask = ~(1u << 3);
+       }},
+      {"layer shown", [&] { camera.cullingMask = engine::kAllLayers; }},
+      {"SetImage", [&] { texture->SetImage(held); }},
+      {"held image written", [&] { held->at(0, 0) = kBlue; }},
+      {"LoadImageBytes", [&] { texture->LoadImageBytes(bytes.data(), bytes.size()); }},
+      {"texture colour",
+       [&] {
+         texture->SetColor({1, 1, 1, 0.3f});
+       }},
+  };
+  game.Step(2);
+  for (const Case& c : cases) {
+    const engine::Image before = engine.canvas().image();
+    c.change();
+    game.Step(2);  // the tween applies in the frame after it starts
+    const engine::Canvas expected = DrawnAnew(engine);
+    EXPECT_FALSE(SamePixels(expected.image(), before)) << c.what << " changes nothing";
+    EXPECT_TRUE(SamePixels(engine.canvas().image(), expected.image())) << c.what;
+  }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(Anchors, SidesFollowTheirTargetsWithOffsets) {
     tag = holder->CreateChild("Tag");
     auto* t = tag->AddComponent<Sprite>();
     t->SetSize(40, 20);
-    t->pivot = Pivot::Left;
+    t->SetPivot(Pivot::Left);
     t->anchorLeft.Set(bar, 1.0f, 5);
   });
 
@@ -152,7 +152,7 @@ TEST(Widgets, ColliderFitsTheWidgetOrTheWidgetsBeneath) {
     own = ui.cameraNode->CreateChild("Own");
     auto* sprite = own->AddComponent<Sprite>();
     sprite->SetSize(120, 60);
-    sprite->pivot = Pivot::BottomLeft;
+    sprite->SetPivot(Pivot::BottomLeft);
     group = ui.cameraNode->CreateChild("Group");
     for (glm::vec3 at : {glm::vec3(-50, 0, 0), glm::vec3(50, 20, 0)}) {
       engine::Node* child = group->CreateChild("Part");
@@ -206,7 +206,7 @@ TEST(Widgets, SlicedSpritesKeepTheirBorders) {
   LoadUiScene(game, [&](UiScene& ui) {
     // The frame art: a 256 pixel square with an 8 pixel brown outline around a cream fill.
     sprite = ui.cameraNode->CreateChild("Frame")->AddComponent<Sprite>();
-    sprite->spriteName = "panel_frame";
+    sprite->SetSpriteName("panel_frame");
     sprite->SetSize(600, 200);
   });
   const engine::Canvas& canvas = game.engine().canvas();
@@ -214,8 +214,8 @@ TEST(Widgets, SlicedSpritesKeepTheirBorders) {
   const engine::Rgba8 fill{0xf5, 0xec, 0xd7, 255};
   // The frame spans x 340..940 on screen; 14 pixels in lies the outline when stretched...
   EXPECT_EQ(canvas.PixelAt(340 + 14, 360), outline);
-  sprite->mode = Sprite::Mode::NineSlice;
-  sprite->borderLeft = sprite->borderRight = sprite->borderBottom = sprite->borderTop = 32;
+  sprite->SetMode(Sprite::Mode::NineSlice);
+  sprite->SetBorders(32, 32, 32, 32);
   game.Step();
   // ...and the fill once the borders keep their own width; the outline is still there.
   EXPECT_EQ(canvas.PixelAt(340 + 14, 360), fill);

@@ -33,8 +33,8 @@ TEST(Overlay, DrawsOverWidgetsFromTheTopLeft) {
   engine::Node* stamp = nullptr;
   LoadUiScene(game, [&](UiScene& ui) {
     auto* backdrop = ui.cameraNode->CreateChild("Backdrop")->AddComponent<Sprite>();
-    backdrop->spriteName = "white";
-    backdrop->color = engine::Color::FromBytes(0, 0, 255);
+    backdrop->SetSpriteName("white");
+    backdrop->SetColor(engine::Color::FromBytes(0, 0, 255));
     backdrop->SetAnchor(ui.root);
     stamp = ui.root->CreateChild("Stamp");
     stamp->AddComponent<Stamp>();

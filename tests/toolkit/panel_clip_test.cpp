@@ -42,8 +42,8 @@ engine::Node* AddBar(engine::Node& parent, const std::string& name, glm::vec3 at
   engine::Node* node = parent.CreateChild(name);
   node->transform().SetLocalPosition(at);
   auto* sprite = node->AddComponent<Sprite>();
-  sprite->spriteName = "white";
-  sprite->color = color;
+  sprite->SetSpriteName("white");
+  sprite->SetColor(color);
   sprite->depth = depth;
   sprite->SetSize(size.x, size.y);
   AddWidgetCollider(*node);

@@ -18,9 +18,9 @@ Sprite* AddBox(engine::Node& parent, glm::vec2 at, glm::ivec2 size, engine::Colo
   engine::Node* node = parent.CreateChild("Box");
   node->transform().SetLocalPosition({at, 0.0f});
   auto* sprite = node->AddComponent<Sprite>();
-  sprite->spriteName = "white";
+  sprite->SetSpriteName("white");
   sprite->SetSize(size.x, size.y);
-  sprite->color = color;
+  sprite->SetColor(color);
   return sprite;
 }
 

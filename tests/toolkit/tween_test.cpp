@@ -57,7 +57,7 @@ TEST(Tweens, ReachTheirEndValuesAfterDelayAndDurationAndCallBackOnce) {
   Fixture f;
   f.node->transform().SetLocalEulerAngles({0, 0, 350});
   auto* sprite = f.node->AddComponent<Sprite>();
-  sprite->color = {1, 1, 1, 1};
+  sprite->SetColor({1, 1, 1, 1});
   int moved = 0, rotated = 0, faded = 0;
   TweenOptions move;
   move.ease = Ease::BackOut;
@@ -87,7 +87,7 @@ TEST(Tweens, ReachTheirEndValuesAfterDelayAndDurationAndCallBackOnce) {
   EXPECT_EQ(f.node->transform().localScale(), glm::vec3(2, 2, 1));
   EXPECT_FALSE(IsTweening(moving));
   f.game.StepSeconds(1.0);
-  EXPECT_EQ(sprite->color, (engine::Color{1, 1, 1, 0}));
+  EXPECT_EQ(sprite->color(), (engine::Color{1, 1, 1, 0}));
   EXPECT_EQ(moved, 1);
   EXPECT_EQ(rotated, 1);
   EXPECT_EQ(faded, 1);
@@ -103,7 +103,7 @@ TEST(Tweens, RotateByTurnsWholeCirclesAndTintReachesTheColour) {
   EXPECT_NEAR(f.node->transform().localEulerAngles().z, 180.0f, 4.0f);
   f.game.StepSeconds(1.0);
   EXPECT_NEAR(f.node->transform().localEulerAngles().z, 0.0f, 1e-3f);
-  EXPECT_EQ(sprite->color, (engine::Color{1, 0, 0, 0.5f}));
+  EXPECT_EQ(sprite->color(), (engine::Color{1, 0, 0, 0.5f}));
 }
 
 TEST(Tweens, CancelReplaceAndDestroyStopWithoutCallingBack) {

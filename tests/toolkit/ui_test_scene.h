@@ -87,7 +87,7 @@ inline engine::Node* AddTouchable(engine::Node& parent, const std::string& name,
   engine::Node* node = parent.CreateChild(name);
   node->transform().SetLocalPosition(at);
   auto* sprite = node->AddComponent<Sprite>();
-  sprite->spriteName = "white";
+  sprite->SetSpriteName("white");
   sprite->SetSize(size.x, size.y);
   sprite->depth = depth;
   AddWidgetCollider(*node);

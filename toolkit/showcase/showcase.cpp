@@ -33,10 +33,10 @@ Node* Child(Node& parent, const std::string& name, glm::vec2 position) {
 Sprite* AddSprite(Node& node, const std::string& sprite, int width, int height, int depth,
                   Color color = Color::White()) {
   auto* s = node.AddComponent<Sprite>();
-  s->spriteName = sprite;
+  s->SetSpriteName(sprite);
   s->SetSize(width, height);
   s->depth = depth;
-  s->color = color;
+  s->SetColor(color);
   return s;
 }
 
@@ -89,8 +89,8 @@ void BuildShowcase(engine::Scene& scene) {
   Node* buttonNode = Child(*front, "Button", {0, -200});
   // Wider than its art: the rounded ends keep their shape, the middle stretches.
   Sprite* face = AddSprite(*buttonNode, "button_normal", 300, 80, 1);
-  face->mode = Sprite::Mode::NineSlice;
-  face->borderLeft = face->borderRight = face->borderBottom = face->borderTop = 24;
+  face->SetMode(Sprite::Mode::NineSlice);
+  face->SetBorders(24, 24, 24, 24);
   AddWidgetCollider(*buttonNode);
   auto* button = buttonNode->AddComponent<Button>();
   button->restingSprite = "button_normal";

@@ -65,7 +65,7 @@ TEST_F(AlertTest, TheLoadingOverlayStandsBeforeTheCameraDimmedAndIgnoresTaps) {
 TEST_F(AlertTest, TheConnectionAlertShowsTheErrorAndATapClosesIt) {
   AlertUIController* alert = OpenAlert(UIMiniMenuState::state_InternetError);
   EXPECT_TRUE(alert->titleBackground.get()->enabled());
-  EXPECT_EQ(alert->titleBackground.get()->spriteName, "alert_error");
+  EXPECT_EQ(alert->titleBackground.get()->spriteName(), "alert_error");
   EXPECT_EQ(alert->resultCaption.get()->text,
             "No internet connection. Please check your network, then try again.");
   EXPECT_EQ(alert->text.get()->text, "");

@@ -176,7 +176,7 @@ TEST_F(InLevelHelp, TheBonusTileIsLockedUntilEveryItemIsFound) {
   engine::Node* bonus = carousel->prefabLevelList[2].get();
   auto* look = bonus->GetComponent<WalkthroughsUIController>();
   EXPECT_EQ(look->GetItemState(), UIScrollItemState::item_Lock);
-  EXPECT_EQ(look->levelImage.get()->spriteName, "SecretRoom");
+  EXPECT_EQ(look->levelImage.get()->spriteName(), "SecretRoom");
   EXPECT_EQ(look->caption.get()->key, "secretRoom");
   TapNode(bonus);
   EXPECT_TRUE(engine::app().openedUrls().empty());

@@ -360,7 +360,7 @@ TEST_F(MenuTest, TheTokenRowOpensTheFoundTokensAndLogsWhenItHasTooFew) {
   auto signs = [&] {
     std::string shown;
     for (const auto& token : row->itemsMas) {
-      EXPECT_EQ(token.get()->ownItemSprite.get()->spriteName, "art_token");
+      EXPECT_EQ(token.get()->ownItemSprite.get()->spriteName(), "art_token");
       shown += token.get()->GetSignItemSprite()->enabled() ? 'x' : '.';
     }
     return shown;
