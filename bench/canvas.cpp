@@ -174,7 +174,7 @@ void BM_SdlCanvasFrame1080p(benchmark::State& state) {
       node->transform().SetLocalPosition(
           {static_cast<float>(at.x - kWidth / 2), static_cast<float>(at.y - kHeight / 2), 0});
       auto* texture = node->AddComponent<toolkit::Texture>();
-      texture->pivot = toolkit::Pivot::BottomLeft;
+      texture->SetPivot(toolkit::Pivot::BottomLeft);
       texture->SetImage(std::move(image));
       texture->SetSize(size.x, size.y);
       return node;
