@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -19,22 +16,6 @@
 
 namespace keyhole::engine {
 namespace {
-
-std::optional<Image> FromSurface(SDL_Surface* surface) {
-  if (!surface) return std::nullopt;
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(surface);
-  if (!rgba) return std::nullopt;
-  Image image(rgba->w, rgba->h);
-  SDL_LockSurface(rgba);
-  for (int row = 0; row < rgba->h; ++row) {
-    std::memcpy(&image.at(0, row), static_cast<uint8_t*>(rgba->pixels) + row * rgba->pitch,
-                static_cast<size_t>(rgba->w) * 4);
-  }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
-  return image;
-}
 
 uint32_t ReadBigEndian(const uint8_t* p, int bytes) {
   uint32_t value = 0;
@@ -221,14 +202,6 @@ inline void BlendTexel(Rgba8& dst, Rgba8 texel, const ByteTint& tint) {
 // A quad whose sides run along the screen axes, unflipped: drawn with integer spans.
 bool IsUpright(const Quad& quad) {
   return quad.axisU.y == 0.0f && quad.axisV.x == 0.0f && quad.axisU.x > 0.0f && quad.axisV.y > 0.0f;
-}
-
-// The font library is set up once for the process and never torn down: its state is the
-// library's own and does not change after this, so engines share it.
-bool EnsureTtf() {
-  static const bool ready = TTF_Init() == 0;
-  if (!ready) log::Error("Font rendering unavailable: {}", TTF_GetError());
-  return ready;
 }
 
 }  // namespace
@@ -561,38 +534,6 @@ void Canvas::DrawImage(const Image& image, const Quad& quad, Color tint) {
 Rgba8 Canvas::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return {};
   return image_.at(x, height() - 1 - y);
-}
-
-std::shared_ptr<Font> Font::Open(const std::filesystem::path& path, int pixelSize) {
-  if (!EnsureTtf()) return nullptr;
-  TTF_Font* font = TTF_OpenFont(path.string().c_str(), std::max(1, pixelSize));
-  if (!font) {
-    log::Error("Cannot open font {}: {}", path.string(), TTF_GetError());
-    return nullptr;
-  }
-  return std::shared_ptr<Font>(new Font(font, pixelSize));
-}
-
-Font::~Font() {
-  TTF_CloseFont(static_cast<TTF_Font*>(font_));
-}
-
-Image Font::Render(const std::string& text) const {
-  if (text.empty()) return {};
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), text.c_str(),
-                                                SDL_Color{255, 255, 255, 255});
-  auto image = FromSurface(surface);
-  return image ? std::move(*image) : Image();
-}
-
-glm::ivec2 Font::Measure(const std::string& text) const {
-  int w = 0, h = 0;
-  if (!text.empty()) TTF_SizeUTF8(static_cast<TTF_Font*>(font_), text.c_str(), &w, &h);
-  return {w, h};
-}
-
-int Font::lineHeight() const {
-  return TTF_FontLineSkip(static_cast<TTF_Font*>(font_));
 }
 
 }  // namespace keyhole::engine

@@ -1,4 +1,5 @@
-// Images (RGBA8), PNG reading and writing, fonts, and the Canvas that the renderer draws into.
+// Images (RGBA8), PNG reading and writing, and the Canvas that the renderer draws into (fonts:
+// engine/font.h).
 //
 // Decoding takes untrusted bytes (downloaded promotion images as well as shipped sprites): only
 // PNG and JPEG are accepted, recognised by their signature, and the size the header declares is
@@ -155,26 +156,6 @@ class Canvas {
   std::vector<Rgba8> tinted_;  // a tinted texel row (scratch)
   int64_t drawCalls_ = 0;
   std::optional<PixelRect> clip_;
-};
-
-// A TrueType font at one pixel size.
-class Font {
- public:
-  static std::shared_ptr<Font> Open(const std::filesystem::path& path, int pixelSize);
-  ~Font();
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-
-  // Renders UTF-8 text in white with alpha; an empty image for empty text.
-  Image Render(const std::string& text) const;
-  glm::ivec2 Measure(const std::string& text) const;
-  int pixelSize() const { return size_; }
-  int lineHeight() const;
-
- private:
-  Font(void* font, int size) : font_(font), size_(size) {}
-  void* font_;
-  int size_;
 };
 
 }  // namespace keyhole::engine

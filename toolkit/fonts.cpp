@@ -4,7 +4,6 @@
 #include <set>
 
 #include "engine/engine.h"
-#include "engine/image.h"
 #include "engine/log.h"
 
 #ifndef KEYHOLE_BUNDLED_FONT_DIR
@@ -15,8 +14,10 @@ namespace keyhole::toolkit {
 namespace fs = std::filesystem;
 namespace {
 
-// Per engine: opened fonts, and the names already reported missing.
+// Per engine: opened files (none for a file that did not open), their sizes, and the names
+// already reported missing.
 struct FontCache {
+  std::map<fs::path, std::shared_ptr<engine::FontFile>> files;
   std::map<std::pair<std::string, int>, std::shared_ptr<engine::Font>> fonts;
   std::set<std::string> reported;
 };
@@ -50,7 +51,9 @@ std::shared_ptr<engine::Font> GetFont(const std::string& name, int pixelSize) {
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<engine::Font> font;
   if (auto file = FindFontFile(name)) {
-    font = engine::Font::Open(*file, pixelSize);
+    auto [at, opened] = state.files.try_emplace(*file);
+    if (opened) at->second = engine::FontFile::Open(*file);
+    font = engine::Font::Open(at->second, pixelSize);
   } else {
     if (state.reported.insert(name).second) engine::log::Warning("Font '{}' not found", name);
   }

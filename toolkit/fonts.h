@@ -1,15 +1,14 @@
 // Fonts for labels: TrueType files found by name in the content's Resources/Fonts folder, else
-// in the toolkit's bundled font folder (DejaVu Sans ships with the demo content). Opened fonts
-// are cached per name and pixel size, per engine.
+// in the toolkit's bundled font folder (DejaVu Sans ships with the demo content). Per engine, a
+// font file is opened once and its sizes are cached by name and pixel size; a file that does not
+// open is reported once and gives no font at any size.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-namespace keyhole::engine {
-class Font;
-}
+#include "engine/font.h"
 
 namespace keyhole::toolkit {
 
