@@ -1,9 +1,10 @@
 # Short runs of the fuzz harnesses (content loader, image decoding, settings records, the
-# localisation table, play scripts, the promotion document and the promotion picture's check) in
-# the test suite; scripts/fuzz runs them for minutes. The harnesses need clang's libFuzzer, so
-# each test builds its harness in a clang build of its own (build/<preset>/fuzz-build, only the
-# engine layer and the harnesses; ccache keeps rebuilds cheap) and runs it over its seed corpus
-# in fuzz/corpus for a few seconds. The sanitizer preset does not repeat it.
+# localisation table, play scripts, the promotion document, the promotion picture's check, lines
+# of text in the bundled font) in the test suite; scripts/fuzz runs them for minutes. The
+# harnesses need clang's libFuzzer, so each test builds its harness in a clang build of its own
+# (build/<preset>/fuzz-build, only the engine layer and the harnesses; ccache keeps rebuilds
+# cheap) and runs it over its seed corpus in fuzz/corpus for a few seconds. The sanitizer
+# preset does not repeat it.
 if(KEYHOLE_BUILD_FUZZ)
   # Coverage instrumentation for the code under test.
   target_compile_options(keyhole_engine PRIVATE -fsanitize=fuzzer-no-link)
@@ -30,5 +31,6 @@ elseif(KEYHOLE_BUILD_TESTS AND NOT KEYHOLE_SANITIZE)
     keyhole_fuzz_test(PlayScriptFuzz.ShortRunOverTheSeedCorpus play_script 5)
     keyhole_fuzz_test(PromotionDocumentFuzz.ShortRunOverTheSeedCorpus promotion_document 5)
     keyhole_fuzz_test(PictureHeaderFuzz.ShortRunOverTheSeedCorpus picture_header 5)
+    keyhole_fuzz_test(FontTextFuzz.ShortRunOverTheSeedCorpus font_text 5)
   endif()
 endif()

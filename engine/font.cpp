@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <unordered_map>
 #include <vector>
@@ -195,7 +196,10 @@ struct Font::Size {
   Size(const Size&) = delete;
   Size& operator=(const Size&) = delete;
   ~Size() {
-    if (size) FT_Done_Size(size);
+    if (!size) return;
+    // A size made later may get this one's address: the face must not take it as current.
+    if (face().active == size) face().active = nullptr;
+    FT_Done_Size(size);
   }
 
   FontFile::Face& face() const { return *file->face_; }

@@ -90,6 +90,14 @@ TEST(Font, SizesOfOneFileDrawAsSizesOpenedAlone) {
   EXPECT_TRUE(SamePixels(smallFirst, smallAgain));
   EXPECT_TRUE(SamePixels(smallFirst, Font::Open(BundledFont(), 12)->Render(text)));
   EXPECT_TRUE(SamePixels(largeShared, Font::Open(BundledFont(), 40)->Render(text)));
+  // A size made after the current one was closed (it may get its address) is made current.
+  for (int size : {20, 30, 20}) {
+    auto scratch = Font::Open(file, size);
+    scratch->Render(text);
+    scratch.reset();
+    auto next = Font::Open(file, size + 1);
+    EXPECT_TRUE(SamePixels(next->Render(text), Font::Open(BundledFont(), size + 1)->Render(text)));
+  }
   // A size outlives the handle of its file.
   file.reset();
   small.reset();
