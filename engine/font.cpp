@@ -252,14 +252,15 @@ struct Font::Size {
   // the pair's kerning, unrounded), and each glyph sits at the whole pixel below its pen position.
   // The line's box starts at the pen's origin and the font's height, and grows to take in every
   // glyph's bitmap and the pen's end.
-  Line Lay(std::string_view text) const {
+  // Measuring keeps only the box (`place` false).
+  Line Lay(std::string_view text, bool place) const {
     Line line;
     line.maxY = height;
     face().Activate(size);
     FT_Face f = face().face;
     FT_Pos x = 0;
     FT_UInt previous = 0;
-    line.glyphs.reserve(text.size());
+    if (place) line.glyphs.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
       const char32_t c = NextCodePoint(text, at);
       if (IsInvisible(c)) continue;
@@ -271,7 +272,7 @@ struct Font::Size {
       }
       const int px = Floor26(x) + glyph.left;
       const int py = ascent - glyph.top;
-      line.glyphs.push_back({&glyph, px, py});
+      if (place) line.glyphs.push_back({&glyph, px, py});
       line.minX = std::min(line.minX, px);
       line.maxX = std::max(line.maxX, px + glyph.width);
       line.minY = std::min(line.minY, py);
@@ -338,7 +339,7 @@ std::shared_ptr<Font> Font::Open(std::shared_ptr<FontFile> file, int pixelSize) 
 
 Image Font::Render(std::string_view text) const {
   if (text.empty()) return {};
-  const Size::Line line = size_->Lay(text);
+  const Size::Line line = size_->Lay(text, true);
   const int64_t width = line.maxX - line.minX;
   const int64_t height = line.maxY - line.minY;
   if (width <= 0 || height <= 0) return {};
@@ -368,7 +369,7 @@ Image Font::Render(std::string_view text) const {
 
 glm::ivec2 Font::Measure(std::string_view text) const {
   if (text.empty()) return {0, 0};
-  const Size::Line line = size_->Lay(text);
+  const Size::Line line = size_->Lay(text, false);
   return {line.maxX - line.minX, line.maxY - line.minY};
 }
 
