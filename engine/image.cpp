@@ -209,6 +209,14 @@ bool IsUpright(const Quad& quad) {
 Image::Image(int width, int height, Rgba8 fill)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
 
+Image Image::ForOverwrite(int width, int height) {
+  Image image;
+  image.width_ = width;
+  image.height_ = height;
+  image.pixels_ = decltype(pixels_)(static_cast<size_t>(width) * height);
+  return image;
+}
+
 namespace {
 
 // Whether every chunk of a PNG ends inside the bytes, up to its IEND chunk, checked before the

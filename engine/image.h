@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/color.h"
@@ -51,6 +53,9 @@ class Image {
 
   Image() = default;
   Image(int width, int height, Rgba8 fill = {});
+  // An image whose pixels are not cleared first, for a decoder that writes every one of them
+  // before the image is read (clearing a 1720x720 backdrop cost about a millisecond of the start).
+  static Image ForOverwrite(int width, int height);
   // A copy is an image of its own (with its own id); a move hands the id on with the pixels.
   Image(const Image& other);
   Image& operator=(const Image& other);
@@ -98,9 +103,28 @@ class Image {
  private:
   static uint64_t NextId();
 
+  // std::allocator, except that an element made without a value is left as the memory holds it
+  // (Rgba8 is an aggregate of bytes, so its lifetime begins with the storage's): only
+  // ForOverwrite makes pixels so.
+  template <class T>
+  struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    explicit PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      if constexpr (sizeof...(Args) > 0)
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+  };
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<Rgba8> pixels_;
+  std::vector<Rgba8, PixelAllocator<Rgba8>> pixels_;
   mutable uint64_t id_ = 0;
   mutable bool changed_ = true;
 };

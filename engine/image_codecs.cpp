@@ -5,9 +5,13 @@
 #include <jpeglib.h>
 // clang-format on
 #include <libdeflate.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +248,150 @@ void ExpandRow(const uint8_t* row, int count, const PngLayout& layout, const Rgb
   }
 }
 
+// The rows of a common PNG (8-bit RGB without a clear colour or 8-bit RGBA, `S` bytes a pixel,
+// not interlaced) unfiltered straight into the image: each row's prior row is the image's row
+// above, already RGBA, so no row is unfiltered in place and then widened in a pass of its own.
+// A pixel is a 32-bit word (an RGB pixel read with the byte after it, whose place the alpha
+// takes); None, Sub, Up and Avg work on its four bytes at once in the word, Paeth on its four
+// channels in 16-bit lanes of a vector. The channels never mix, so the fourth byte of an RGB
+// pixel may hold anything until the alpha replaces it. `raw` holds at least 4 bytes past its rows.
+namespace fast {
+
+// Eight lanes, of which the low four hold a pixel: a 16-byte vector is what the vector unit
+// works on, and GCC moved a vector of four lanes through a general register each time.
+using Lanes = int16_t __attribute__((vector_size(16)));
+
+inline uint32_t Load(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+inline void Store(uint8_t* p, uint32_t word) {
+  std::memcpy(p, &word, 4);
+}
+
+// Bytewise a + b (mod 256) and floor((a + b) / 2), no carry crossing a byte.
+inline uint32_t Add(uint32_t a, uint32_t b) {
+  return ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
+}
+inline uint32_t Average(uint32_t a, uint32_t b) {
+  return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1);
+}
+
+// Four bytes to the low four lanes, and back (lanes that hold 0..255). GCC's own widening and
+// narrowing of these vectors went through general registers or byte by byte.
+#if defined(__SSE2__)
+inline Lanes Widen(const uint8_t* p) {
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(Load(p)));
+  return std::bit_cast<Lanes>(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+}
+inline uint32_t Narrow(Lanes lanes) {
+  const auto v = std::bit_cast<__m128i>(lanes);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+#else
+inline Lanes Widen(const uint8_t* p) {
+  const uint32_t word = Load(p);
+  Lanes lanes{};
+  for (int k = 0; k < 4; ++k)
+    lanes[k] = static_cast<int16_t>((word >> (8 * k)) & 0xFF);
+  return lanes;
+}
+inline uint32_t Narrow(Lanes lanes) {
+  uint32_t word = 0;
+  for (int k = 0; k < 4; ++k)
+    word |= static_cast<uint32_t>(lanes[k] & 0xFF) << (8 * k);
+  return word;
+}
+#endif
+
+// The alpha byte of an RGBA word.
+constexpr uint32_t kOpaque = std::endian::native == std::endian::little ? 0xFF000000u : 0xFFu;
+
+// Paeth with a the left, b the upper and c the upper-left byte, d = a - c and e = b - c: the
+// predictor's distances are |e| to a, |d| to b and |d + e| to c, so which one wins is a matter
+// of where d lies against bounds that e alone sets. With E = |e|, for e >= 0: a when d >= E or
+// d <= -2E, else b when 2d >= -E, else c; for e < 0 mirrored: a when d <= -E or d >= 2E, else
+// b when 2d <= E. The bounds are worked out before the pixel to the left is known, which leaves
+// three compares and the choice on the chain from one pixel to the next.
+template <int S>
+void PaethRow(const uint8_t* src, const uint8_t* prior, uint8_t* out, int width, uint32_t opaque) {
+  Lanes a{}, c{};
+  for (int i = 0; i < width; ++i) {
+    const Lanes b = Widen(prior + 4 * i);
+    const Lanes e = b - c;
+    const Lanes negative = e >> 15;
+    const Lanes size = (e ^ negative) - negative;
+    const Lanes extra = negative & size;  // E when e < 0
+    // a when d > above or d < below; b when (d > bound) is not `negative`, since for e >= 0
+    // 2d >= -E is d > -floor(E / 2) - 1 and for e < 0 2d <= E is d <= floor(E / 2).
+    const Lanes above = size + extra - 1;
+    const Lanes below = extra - size - size + 1;
+    const Lanes bound = (size >> 1) ^ ~negative;
+    const Lanes base = Widen(src + S * i) + c;
+    const Lanes d = a - c;
+    const Lanes takeA = (d > above) | (d < below);
+    const Lanes takeB = (d > bound) ^ negative;
+    const Lanes offset = (takeA & d) | (~takeA & takeB & e);
+    a = (base + offset) & 0xFF;
+    Store(out + 4 * i, Narrow(a) | opaque);
+    c = b;
+  }
+}
+
+template <int S>
+void Row(uint8_t filter, const uint8_t* src, const uint8_t* prior, uint8_t* out, int width) {
+  const uint32_t opaque = S == 3 ? kOpaque : 0;
+  switch (filter) {
+    case 1: {
+      uint32_t left = 0;
+      for (int i = 0; i < width; ++i) {
+        left = Add(Load(src + S * i), left);
+        Store(out + 4 * i, left | opaque);
+      }
+      return;
+    }
+    case 2:
+      for (int i = 0; i < width; ++i)
+        Store(out + 4 * i, Add(Load(src + S * i), Load(prior + 4 * i)) | opaque);
+      return;
+    case 3: {
+      uint32_t left = 0;
+      for (int i = 0; i < width; ++i) {
+        left = Add(Load(src + S * i), Average(left, Load(prior + 4 * i)));
+        Store(out + 4 * i, left | opaque);
+      }
+      return;
+    }
+    case 4:
+      PaethRow<S>(src, prior, out, width, opaque);
+      return;
+    default:
+      for (int i = 0; i < width; ++i)
+        Store(out + 4 * i, Load(src + S * i) | opaque);
+      return;
+  }
+}
+
+template <int S>
+bool Rows(const uint8_t* raw, int width, int height, Image& image) {
+  const size_t rowBytes = static_cast<size_t>(width) * S;
+  const size_t outBytes = static_cast<size_t>(width) * 4;
+  const std::vector<uint8_t> zeros(outBytes, 0);
+  auto* pixels = reinterpret_cast<uint8_t*>(image.data());
+  for (int y = 0; y < height; ++y) {
+    const uint8_t filter = raw[0];
+    if (filter > 4) return false;
+    uint8_t* out = pixels + static_cast<size_t>(y) * outBytes;
+    Row<S>(filter, raw + 1, y == 0 ? zeros.data() : out - outBytes, out, width);
+    raw += 1 + rowBytes;
+  }
+  return true;
+}
+
+}  // namespace fast
+
 struct DecompressorFree {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
@@ -353,8 +501,10 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
     const int h = PassSpan(layout.height, passes[i].y0, passes[i].dy);
     if (w > 0 && h > 0) expected += static_cast<size_t>(h) * (1 + layout.rowBytes(w));
   }
-  // Every byte is written by the inflate before it is read: no need to clear it first.
-  const auto raw = std::make_unique_for_overwrite<uint8_t[]>(expected);
+  // Every byte is written by the inflate before it is read: no need to clear it first. The fast
+  // rows read a word at each pixel, so the last RGB pixel reads one byte past the rows.
+  const auto raw = std::make_unique_for_overwrite<uint8_t[]>(expected + 4);
+  std::memset(raw.get() + expected, 0, 4);
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(
       libdeflate_alloc_decompressor());
   if (!inflater) {
@@ -377,7 +527,19 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
     return std::nullopt;
   }
 
-  Image image(layout.width, layout.height);
+  // Each path below writes every pixel (Adam7's passes cover each pixel once) or fails.
+  Image image = Image::ForOverwrite(layout.width, layout.height);
+  if (!layout.interlaced && layout.depth == 8 &&
+      ((layout.type == kRgb && !clear.present) || layout.type == kRgba)) {
+    const bool rows = layout.type == kRgb
+                          ? fast::Rows<3>(raw.get(), layout.width, layout.height, image)
+                          : fast::Rows<4>(raw.get(), layout.width, layout.height, image);
+    if (!rows) {
+      why = "the PNG data is damaged: a row has an unknown filter";
+      return std::nullopt;
+    }
+    return image;
+  }
   const size_t stride = static_cast<size_t>(layout.filterStride());
   std::vector<uint8_t> zeros(layout.rowBytes(layout.width), 0);
   uint8_t* data = raw.get();

@@ -95,9 +95,10 @@ TEST(ImageDecode, ReadsPngAndJpegHeadersAndPixels) {
 
 // A picture written by libpng in a given colour type, bit depth and interlace, from samples that
 // vary in runs and steps, every row with the given filter (PNG_ALL_FILTERS: libpng's choice); a
-// clear colour or palette alpha when `transparency`.
+// clear colour or palette alpha when `transparency`. Samples below `range` only, when given
+// (few values make many ties between the Paeth predictor's distances).
 Bytes WriteWithLibpng(int width, int height, int type, int depth, bool interlaced,
-                      bool transparency, int filters = PNG_ALL_FILTERS) {
+                      bool transparency, int filters = PNG_ALL_FILTERS, int range = 256) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -114,6 +115,7 @@ Bytes WriteWithLibpng(int width, int height, int type, int depth, bool interlace
       rows[y][i] = (y % 3 == 0)   ? static_cast<uint8_t>(i * 7 + y)
                    : (y % 3 == 1) ? static_cast<uint8_t>(seed >> 16)
                                   : rows[y - 1][i];
+      if (range < 256) rows[y][i] = static_cast<uint8_t>(rows[y][i] % range);
     }
   }
   std::vector<png_bytep> pointers;
@@ -269,6 +271,32 @@ TEST(ImageDecode, PngOfEveryKindReadsAsLibpngReadsIt) {
       }
     }
   }
+  // 8-bit RGB and RGBA rows are unfiltered straight into the image, a word a pixel (Paeth in
+  // vector lanes): wide pictures of few values and of all values, each filter alone.
+  for (int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA}) {
+    for (int range : {3, 256}) {
+      for (int filters :
+           {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << " range " << range << " filters " << filters);
+        const Bytes bytes = WriteWithLibpng(301, 40, type, 8, false, false, filters, range);
+        std::optional<Image> expected = DecodeWithLibpng(bytes);
+        ASSERT_TRUE(expected);
+        std::optional<Image> decoded = Image::Decode(bytes.data(), bytes.size());
+        ASSERT_TRUE(decoded);
+        ExpectSamePixels(*decoded, *expected);
+      }
+    }
+  }
+  // A backdrop of the demo: 1720x720 RGB, libpng's choice of filter in each row.
+  const Bytes backdrop =
+      ReadBytes(testing::DemoContentDir() / "Resources" / "Sprites" / "vault_room.png");
+  std::optional<Image> expected = DecodeWithLibpng(backdrop);
+  ASSERT_TRUE(expected);
+  std::optional<Image> decoded = Image::Decode(backdrop.data(), backdrop.size());
+  ASSERT_TRUE(decoded);
+  ExpectSamePixels(*decoded, *expected);
+
   testing::TempDir dir;
   const Bytes rgba = WriteWithLibpng(37, 23, PNG_COLOR_TYPE_RGBA, 8, false, false);
   std::optional<Image> picture = Image::Decode(rgba.data(), rgba.size());
