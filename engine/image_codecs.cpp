@@ -254,7 +254,7 @@ void ExpandRow(const uint8_t* row, int count, const PngLayout& layout, const Rgb
 // A pixel is a 32-bit word (an RGB pixel read with the byte after it, whose place the alpha
 // takes); None, Sub, Up and Avg work on its four bytes at once in the word, Paeth on its four
 // channels in 16-bit lanes of a vector. The channels never mix, so the fourth byte of an RGB
-// pixel may hold anything until the alpha replaces it. `raw` holds at least 4 bytes past its rows.
+// pixel may hold anything until the alpha replaces it.
 namespace fast {
 
 // Eight lanes, of which the low four hold a pixel: a 16-byte vector is what the vector unit
@@ -374,13 +374,22 @@ void Row(uint8_t filter, const uint8_t* src, const uint8_t* prior, uint8_t* out,
   }
 }
 
+// `raw` may lie in the image's own pixels, behind the rows written (see DecodePng): a pixel's
+// bytes are read before it is written, and no write reaches bytes not yet read.
 template <int S>
 bool Rows(const uint8_t* raw, int width, int height, Image& image) {
   const size_t rowBytes = static_cast<size_t>(width) * S;
   const size_t outBytes = static_cast<size_t>(width) * 4;
   const std::vector<uint8_t> zeros(outBytes, 0);
+  // The last RGB pixel's word reaches one byte past the rows: the last row is read from a copy.
+  std::vector<uint8_t> last;
   auto* pixels = reinterpret_cast<uint8_t*>(image.data());
   for (int y = 0; y < height; ++y) {
+    if (S == 3 && y == height - 1) {
+      last.assign(raw, raw + 1 + rowBytes);
+      last.resize(last.size() + 1, 0);
+      raw = last.data();
+    }
     const uint8_t filter = raw[0];
     if (filter > 4) return false;
     uint8_t* out = pixels + static_cast<size_t>(y) * outBytes;
@@ -501,10 +510,24 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
     const int h = PassSpan(layout.height, passes[i].y0, passes[i].dy);
     if (w > 0 && h > 0) expected += static_cast<size_t>(h) * (1 + layout.rowBytes(w));
   }
-  // Every byte is written by the inflate before it is read: no need to clear it first. The fast
-  // rows read a word at each pixel, so the last RGB pixel reads one byte past the rows.
-  const auto raw = std::make_unique_for_overwrite<uint8_t[]>(expected + 4);
-  std::memset(raw.get() + expected, 0, 4);
+  // Each path below writes every pixel (Adam7's passes cover each pixel once) or fails.
+  Image image = Image::ForOverwrite(layout.width, layout.height);
+  const bool fastRows = !layout.interlaced && layout.depth == 8 &&
+                        ((layout.type == kRgb && !clear.present) || layout.type == kRgba);
+  // 8-bit RGB rows (3 bytes a pixel and a filter byte a row) take less room than the image's
+  // (4 bytes a pixel), so they are inflated into the image's own last bytes and read from there
+  // as the rows are written from its start: a backdrop's 3.7 MB of rows need no memory of
+  // their own. Other data goes to a buffer of its own. Every byte is written by the inflate
+  // before it is read: neither is cleared first.
+  std::unique_ptr<uint8_t[]> buffer;
+  uint8_t* raw = nullptr;
+  if (fastRows && layout.type == kRgb) {
+    raw = reinterpret_cast<uint8_t*>(image.data()) +
+          (static_cast<size_t>(layout.width) * layout.height * 4 - expected);
+  } else {
+    buffer = std::make_unique_for_overwrite<uint8_t[]>(expected);
+    raw = buffer.get();
+  }
   std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(
       libdeflate_alloc_decompressor());
   if (!inflater) {
@@ -513,7 +536,7 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
   }
   size_t produced = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
-      inflater.get(), compressed.data(), compressed.size(), raw.get(), expected, &produced);
+      inflater.get(), compressed.data(), compressed.size(), raw, expected, &produced);
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
     why = "the PNG data is damaged: more image data than its size";
     return std::nullopt;
@@ -527,13 +550,9 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
     return std::nullopt;
   }
 
-  // Each path below writes every pixel (Adam7's passes cover each pixel once) or fails.
-  Image image = Image::ForOverwrite(layout.width, layout.height);
-  if (!layout.interlaced && layout.depth == 8 &&
-      ((layout.type == kRgb && !clear.present) || layout.type == kRgba)) {
-    const bool rows = layout.type == kRgb
-                          ? fast::Rows<3>(raw.get(), layout.width, layout.height, image)
-                          : fast::Rows<4>(raw.get(), layout.width, layout.height, image);
+  if (fastRows) {
+    const bool rows = layout.type == kRgb ? fast::Rows<3>(raw, layout.width, layout.height, image)
+                                          : fast::Rows<4>(raw, layout.width, layout.height, image);
     if (!rows) {
       why = "the PNG data is damaged: a row has an unknown filter";
       return std::nullopt;
@@ -542,7 +561,7 @@ std::optional<Image> DecodePng(const uint8_t* p, size_t size, std::string& why) 
   }
   const size_t stride = static_cast<size_t>(layout.filterStride());
   std::vector<uint8_t> zeros(layout.rowBytes(layout.width), 0);
-  uint8_t* data = raw.get();
+  uint8_t* data = raw;
   for (int i = 0; i < passCount; ++i) {
     const Pass& pass = passes[i];
     const int w = PassSpan(layout.width, pass.x0, pass.dx);
