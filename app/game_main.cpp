@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,17 @@
 #include "game/settings/settings.h"
 
 namespace keyhole::app {
+namespace {
+
+// Debug and sanitizer builds free everything before the program exits, so their leak checks
+// see the whole teardown; release builds leave it to the system.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr bool kFreeAtExit = false;
+#else
+constexpr bool kFreeAtExit = true;
+#endif
+
+}  // namespace
 
 int RunGame(const GameOptions& options) {
   // A script is read before the game starts, so a bad one costs no start-up; its expectations
@@ -89,8 +101,22 @@ int RunGame(const GameOptions& options) {
   }
 
   if (!options.screenshot.empty()) {
-    if (!engine.SaveScreenshot(options.screenshot)) return 1;
-    engine::log::Info("Screenshot written to {}", options.screenshot.string());
+    if (!engine.SaveScreenshot(options.screenshot)) {
+      status = 1;
+    } else {
+      engine::log::Info("Screenshot written to {}", options.screenshot.string());
+    }
+  }
+  // What the player has is on disk already: settings files are written whole and synced as they
+  // change. Ending the world runs every OnDisable and OnDestroy and every state's end (transfers
+  // cancelled and joined); what is left is memory, caches and the window.
+  engine.Finish();
+  if constexpr (!kFreeAtExit) {
+    // The system takes the memory, the window and the folder lock back; freeing the scenes'
+    // memory, the images and fonts, closing SDL and running the static destructors cost the
+    // largest level's run 6-8 ms of CPU after its last frame.
+    std::fflush(nullptr);
+    std::_Exit(status);
   }
   return status;
 }

@@ -64,7 +64,9 @@ Engine::Engine(EngineConfig config) : serial_(NextSerial()), config_(std::move(c
   }
 }
 
-Engine::~Engine() {
+void Engine::Finish() {
+  if (finished_) return;
+  finished_ = true;
   Engine* wasCurrent = current_;
   current_ = this;
   // Tasks still posted would find a world being torn down; drop them, and refuse later posts.
@@ -79,6 +81,13 @@ Engine::~Engine() {
   FlushDestroyed();
   routines_.Clear();
   EndStates();
+  if (wasCurrent) current_ = wasCurrent;
+}
+
+Engine::~Engine() {
+  Engine* wasCurrent = current_;
+  Finish();
+  current_ = this;
   std::erase(LiveEngines(), this);
   if (wasCurrent && wasCurrent != this) {
     current_ = wasCurrent;
@@ -104,6 +113,7 @@ Engine& Engine::Get() {
 }
 
 void Engine::Step() {
+  KEYHOLE_ASSERT(!finished_, "a frame after Finish");
   current_ = this;
   if (config_.renderFrames) backend_->WaitForFrame();
   inFrame_ = true;

@@ -71,6 +71,7 @@ using HookToken = uint64_t;
 class Engine {
  public:
   explicit Engine(EngineConfig config);
+  // Finish(), then the memory is freed and the backend closed.
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -80,6 +81,13 @@ class Engine {
   static Engine* TryGet() { return current_; }
   // Makes this engine the current one of this thread, for code run between its frames.
   void MakeCurrent() { current_ = this; }
+  // Ends the world: the posted tasks are dropped, the plugins uninstalled, the
+  // scenes torn down (every OnDisable and OnDestroy), the routines ended and the states ended in
+  // reverse order of creation (transfers cancelled and joined). What is left is memory, the
+  // resource caches and the backend, which the destructor frees and closes. No frame runs after
+  // it; a second call does nothing. The game program calls it before a release build's exit,
+  // which leaves the rest to the system.
+  void Finish();
   // A number no other engine of this process has (log captures follow an engine by it).
   uint64_t serial() const { return serial_; }
 
@@ -266,6 +274,7 @@ class Engine {
   std::vector<Camera*> cameras_;
   uint64_t camerasVersion_ = 0;
   bool inFrame_ = false;
+  bool finished_ = false;
   std::vector<std::function<void(Engine&)>> uninstalls_;
   MainThreadQueue mainThread_;
   BackKeyStack backKey_;

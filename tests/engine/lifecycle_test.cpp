@@ -152,6 +152,28 @@ TEST_F(LifecycleTest, NeverAwakenedComponentGetsNoOnDestroy) {
   EXPECT_TRUE(TakeCalls().empty());
 }
 
+// Finish ends the world as the destructor would (the game program's release build exits after
+// it without freeing): every OnDisable and OnDestroy, every state's end; once only, so the
+// destructor that follows adds nothing.
+TEST_F(LifecycleTest, FinishEndsScenesAndStatesOnceBeforeTheDestructor) {
+  struct Ending {
+    ~Ending() {
+      if (gCalls) gCalls->push_back("state ended");
+    }
+  };
+  {
+    TestGame game(TestGameOptions{.renderFrames = false, .installPlugins = false});
+    game.scene().CreateNode("A")->AddComponent<Recorder>("a");
+    game.engine().State<Ending>();
+    game.Step();
+    TakeCalls();
+    game.engine().Finish();
+    EXPECT_EQ(TakeCalls(), (Calls{"a.OnDisable", "a.OnDestroy", "state ended"}));
+    game.engine().Finish();
+  }
+  EXPECT_TRUE(TakeCalls().empty());
+}
+
 TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
   Node* a = scene().CreateNode("A");
   auto* r = a->AddComponent<Recorder>("a");
