@@ -352,10 +352,26 @@ void Row(uint8_t filter, const uint8_t* src, const uint8_t* prior, uint8_t* out,
       }
       return;
     }
-    case 2:
-      for (int i = 0; i < width; ++i)
+    case 2: {
+      int i = 0;
+      if constexpr (S == 3 && std::endian::native == std::endian::little) {
+        // Up waits on nothing to its left: two pixels a 64-bit word, the second RGB pixel's
+        // bytes moved up into its place (the word reaches two bytes past the pair).
+        for (; i + 2 <= width; i += 2) {
+          uint64_t pair, above;
+          std::memcpy(&pair, src + 3 * i, 8);
+          std::memcpy(&above, prior + 4 * i, 8);
+          pair = (pair & 0xFFFFFFu) | ((pair << 8) & 0xFFFFFF00000000u);
+          const uint64_t sum = ((pair & 0x7F7F7F7F7F7F7F7Fu) + (above & 0x7F7F7F7F7F7F7F7Fu)) ^
+                               ((pair ^ above) & 0x8080808080808080u);
+          const uint64_t done = sum | 0xFF000000FF000000u;
+          std::memcpy(out + 4 * i, &done, 8);
+        }
+      }
+      for (; i < width; ++i)
         Store(out + 4 * i, Add(Load(src + S * i), Load(prior + 4 * i)) | opaque);
       return;
+    }
     case 3: {
       uint32_t left = 0;
       for (int i = 0; i < width; ++i) {
@@ -381,13 +397,14 @@ bool Rows(const uint8_t* raw, int width, int height, Image& image) {
   const size_t rowBytes = static_cast<size_t>(width) * S;
   const size_t outBytes = static_cast<size_t>(width) * 4;
   const std::vector<uint8_t> zeros(outBytes, 0);
-  // The last RGB pixel's word reaches one byte past the rows: the last row is read from a copy.
+  // The last RGB pixels' words reach up to two bytes past the rows: the last row is read from a
+  // copy.
   std::vector<uint8_t> last;
   auto* pixels = reinterpret_cast<uint8_t*>(image.data());
   for (int y = 0; y < height; ++y) {
     if (S == 3 && y == height - 1) {
       last.assign(raw, raw + 1 + rowBytes);
-      last.resize(last.size() + 1, 0);
+      last.resize(last.size() + 2, 0);
       raw = last.data();
     }
     const uint8_t filter = raw[0];
