@@ -11,19 +11,13 @@
 // the same plain blitter.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "bench/figures.h"
-#include "engine/engine.h"
+#include "bench/frame_scene.h"
 #include "engine/image.h"
-#include "toolkit/root.h"
-#include "toolkit/texture.h"
 
 namespace {
 
@@ -33,42 +27,12 @@ using keyhole::engine::Image;
 using keyhole::engine::Quad;
 using keyhole::engine::Rgba8;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kSprites = 510;
-constexpr int kSide = 64;
-
-Image Backdrop() {
-  Image image(kWidth, kHeight);
-  for (int row = 0; row < kHeight; ++row) {
-    for (int x = 0; x < kWidth; ++x) {
-      image.at(x, row) = {static_cast<uint8_t>(x), static_cast<uint8_t>(row), 90, 255};
-    }
-  }
-  return image;
-}
-
-// A disc with a soft edge: opaque inside, clear outside, blended between.
-Image Disc() {
-  Image image(kSide, kSide);
-  for (int row = 0; row < kSide; ++row) {
-    for (int x = 0; x < kSide; ++x) {
-      float d = std::hypot(x - 31.5f, row - 31.5f);
-      float a = std::clamp((31.0f - d) / 4.0f, 0.0f, 1.0f);
-      image.at(x, row) = {220, static_cast<uint8_t>(x * 4), 60, static_cast<uint8_t>(a * 255)};
-    }
-  }
-  return image;
-}
-
-// Sprite positions in canvas coordinates (bottom left of each sprite), inside the screen.
-std::vector<glm::ivec2> Positions() {
-  std::vector<glm::ivec2> positions;
-  for (int i = 0; i < kSprites; ++i) {
-    positions.push_back({(i * 97) % (kWidth - kSide), (i * 61) % (kHeight - kSide)});
-  }
-  return positions;
-}
+using keyhole::bench::frame_scene::Backdrop;
+using keyhole::bench::frame_scene::Disc;
+using keyhole::bench::frame_scene::kHeight;
+using keyhole::bench::frame_scene::kSide;
+using keyhole::bench::frame_scene::kWidth;
+using keyhole::bench::frame_scene::Positions;
 
 void BM_Canvas1080p(benchmark::State& state) {
   const Image backdrop = Backdrop();
@@ -150,48 +114,8 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 
 void BM_SdlCanvasFrame1080p(benchmark::State& state) {
-  keyhole::engine::EngineConfig config;
-  config.backend = "sdl";
-  config.drawing = keyhole::engine::WindowDrawing::Canvas;
-  config.width = kWidth;
-  config.height = kHeight;
-  config.pacedFrames = false;
-  config.contentDir = KEYHOLE_CONTENT_DIR;
-  config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench-canvas";
-  keyhole::engine::Engine engine(config);
-  if (std::string(engine.backend().name()) != "sdl") {
-    state.SkipWithError("no sdl backend");
-    return;
-  }
-  auto backdrop = std::make_shared<const Image>(Backdrop());
-  auto disc = std::make_shared<const Image>(Disc());
-  keyhole::engine::Node* mover = nullptr;
-  engine.scenes().RegisterBuilder("Frame", [&](keyhole::engine::Scene& scene) {
-    namespace toolkit = keyhole::toolkit;
-    toolkit::InterfaceRoot ui = toolkit::CreateInterfaceRoot(scene, {.designHeight = kHeight});
-    auto place = [&](std::shared_ptr<const Image> image, glm::ivec2 at, glm::ivec2 size) {
-      keyhole::engine::Node* node = ui.cameraNode->CreateChild("Quad");
-      node->transform().SetLocalPosition(
-          {static_cast<float>(at.x - kWidth / 2), static_cast<float>(at.y - kHeight / 2), 0});
-      auto* texture = node->AddComponent<toolkit::Texture>();
-      texture->SetPivot(toolkit::Pivot::BottomLeft);
-      texture->SetImage(std::move(image));
-      texture->SetSize(size.x, size.y);
-      return node;
-    };
-    place(backdrop, {0, 0}, {kWidth, kHeight});
-    for (glm::ivec2 p : Positions())
-      mover = place(disc, p, {kSide, kSide});
-  });
-  engine.scenes().LoadSceneNow("Frame");
-  engine.Step();
-  const int64_t before = engine.presentedFrames();
-  int64_t i = 0;
-  for (auto _ : state) {
-    mover->transform().Translate({i++ % 2 ? -1.0f : 1.0f, 0.0f, 0.0f});
-    engine.Step();
-  }
-  if (engine.presentedFrames() - before != i) state.SkipWithError("a frame was not drawn");
+  keyhole::bench::frame_scene::RunEngineFrames(state, keyhole::engine::WindowDrawing::Canvas,
+                                               "keyhole-bench-canvas");
 }
 
 BENCHMARK(BM_Canvas1080p)

@@ -14,11 +14,10 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
 #include <vector>
 
 #include "bench/figures.h"
+#include "bench/frame_scene.h"
 #include "engine/camera.h"
 #include "engine/draw_list.h"
 #include "engine/engine.h"
@@ -26,7 +25,6 @@
 #include "toolkit/renderer.h"
 #include "toolkit/root.h"
 #include "toolkit/sprite.h"
-#include "toolkit/texture.h"
 
 namespace {
 
@@ -38,83 +36,16 @@ using keyhole::engine::Node;
 using keyhole::engine::Quad;
 namespace toolkit = keyhole::toolkit;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kSprites = 510;
-constexpr int kSide = 64;
-
-// The scene of bench_canvas: a backdrop of gradients and a disc with a soft edge.
-std::shared_ptr<const Image> Backdrop() {
-  auto image = std::make_shared<Image>(kWidth, kHeight);
-  for (int row = 0; row < kHeight; ++row) {
-    for (int x = 0; x < kWidth; ++x)
-      image->at(x, row) = {static_cast<uint8_t>(x), static_cast<uint8_t>(row), 90, 255};
-  }
-  return image;
-}
-
-std::shared_ptr<const Image> Disc() {
-  auto image = std::make_shared<Image>(kSide, kSide);
-  for (int row = 0; row < kSide; ++row) {
-    for (int x = 0; x < kSide; ++x) {
-      float d = std::hypot(x - 31.5f, row - 31.5f);
-      float a = std::clamp((31.0f - d) / 4.0f, 0.0f, 1.0f);
-      image->at(x, row) = {220, static_cast<uint8_t>(x * 4), 60, static_cast<uint8_t>(a * 255)};
-    }
-  }
-  return image;
-}
-
-// Bottom-left corners in screen pixels (origin bottom left).
-std::vector<glm::ivec2> Positions() {
-  std::vector<glm::ivec2> positions;
-  for (int i = 0; i < kSprites; ++i)
-    positions.push_back({(i * 97) % (kWidth - kSide), (i * 61) % (kHeight - kSide)});
-  return positions;
-}
+using keyhole::bench::frame_scene::Backdrop;
+using keyhole::bench::frame_scene::Disc;
+using keyhole::bench::frame_scene::kHeight;
+using keyhole::bench::frame_scene::kSide;
+using keyhole::bench::frame_scene::kWidth;
+using keyhole::bench::frame_scene::Positions;
 
 void BM_SdlFrame1080p(benchmark::State& state) {
-  EngineConfig config;
-  config.backend = "sdl";
-  config.width = kWidth;
-  config.height = kHeight;
-  config.pacedFrames = false;
-  config.drawing = keyhole::engine::WindowDrawing::Renderer;
-  config.contentDir = KEYHOLE_CONTENT_DIR;
-  config.dataDir = std::filesystem::temp_directory_path() / "keyhole-bench-frames";
-  Engine engine(config);
-  if (std::string(engine.backend().name()) != "sdl") {
-    state.SkipWithError("no sdl backend");
-    return;
-  }
-  auto backdrop = Backdrop();
-  auto disc = Disc();
-  Node* mover = nullptr;
-  engine.scenes().RegisterBuilder("Frame", [&](keyhole::engine::Scene& scene) {
-    toolkit::InterfaceRoot ui = toolkit::CreateInterfaceRoot(scene, {.designHeight = kHeight});
-    auto place = [&](std::shared_ptr<const Image> image, glm::ivec2 at, glm::ivec2 size) {
-      Node* node = ui.cameraNode->CreateChild("Quad");
-      node->transform().SetLocalPosition(
-          {static_cast<float>(at.x - kWidth / 2), static_cast<float>(at.y - kHeight / 2), 0});
-      auto* texture = node->AddComponent<toolkit::Texture>();
-      texture->SetPivot(toolkit::Pivot::BottomLeft);
-      texture->SetImage(std::move(image));
-      texture->SetSize(size.x, size.y);
-      return node;
-    };
-    place(backdrop, {0, 0}, {kWidth, kHeight});
-    for (glm::ivec2 p : Positions())
-      mover = place(disc, p, {kSide, kSide});
-  });
-  engine.scenes().LoadSceneNow("Frame");
-  engine.Step();
-  const int64_t before = engine.presentedFrames();
-  int64_t i = 0;
-  for (auto _ : state) {
-    mover->transform().Translate({i++ % 2 ? -1.0f : 1.0f, 0.0f, 0.0f});
-    engine.Step();
-  }
-  if (engine.presentedFrames() - before != i) state.SkipWithError("a frame was not drawn");
+  keyhole::bench::frame_scene::RunEngineFrames(state, keyhole::engine::WindowDrawing::Renderer,
+                                               "keyhole-bench-frames");
 }
 BENCHMARK(BM_SdlFrame1080p)
     ->Unit(benchmark::kMillisecond)
@@ -141,10 +72,8 @@ void BM_RawSdl1080p(benchmark::State& state) {
     state.SkipWithError("no window or renderer");
     return;
   }
-  auto backdropImage = Backdrop();
-  auto discImage = Disc();
-  SDL_Texture* backdrop = Upload(renderer, *backdropImage);
-  SDL_Texture* disc = Upload(renderer, *discImage);
+  SDL_Texture* backdrop = Upload(renderer, Backdrop());
+  SDL_Texture* disc = Upload(renderer, Disc());
   const auto positions = Positions();
   int64_t i = 0;
   for (auto _ : state) {
