@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "bench/figures.h"
@@ -206,6 +207,10 @@ BENCHMARK(BM_DrawnIdleFloor)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Both sdl loops on the drivers the figure is defined on, however the program is started (with
+  // a display, the engine and the raw loop could end up on different ones).
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   keyhole::bench::MedianCollector collector;
   keyhole::bench::RunAll(argc, argv, collector);
   const double sdl = collector.Median("BM_SdlFrame1080p");
